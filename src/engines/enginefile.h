@@ -1,0 +1,60 @@
+#pragma once
+// Engine definitions on disk: the definition file, the catalogue and where they live.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "engines/categories.h"
+
+// The fifteen standard fields, in the order the definition file stores them.
+enum class StandardField {
+    Url, Title, Desc, Category, Keywords, Name, Email, Company,
+    Fax, Phone, Country, Zip, State, City, Address
+};
+constexpr int StandardFieldCount = 15;
+
+// The key of a standard field in the "FIELDS" section ("URL", "TITLE", ...).
+const char* standardFieldKey(StandardField field);
+
+// One engine as the editor holds it; all text in Windows-1252.
+struct EngineDefinition {
+    QByteArray name;    // SITE/SITENAME
+    QByteArray addUrl;  // SITE/URL
+    QByteArray method;  // SITE/METHOD
+    QByteArray action;  // SITE/ACTION
+    std::array<QByteArray, StandardFieldCount> fields;     // indexed by StandardField
+    std::array<QByteArray, Categories::Count> categories;  // indexed by category index
+    QList<QByteArray> extraFields;                         // "name,value" entries
+
+    QByteArray& field(StandardField f) { return fields[static_cast<int>(f)]; }
+    const QByteArray& field(StandardField f) const { return fields[static_cast<int>(f)]; }
+    bool operator==(const EngineDefinition&) const = default;
+};
+
+// Paths below the base directory.
+QString dataDirectory(const QString& baseDir);
+QString cataloguePath(const QString& baseDir);
+QString definitionPath(const QString& baseDir, const QByteArray& engineName);
+
+// False for a name that would lead out of the data directory ("/", "\", ".", "..").
+bool isValidEngineName(const QByteArray& engineName);
+// "'NAME' is not a valid engine name."
+QString invalidEngineNameMessage(const QByteArray& engineName);
+
+// A count as stored in the file: an optional sign and decimal digits, within int range.
+std::optional<int> parseCount(const QByteArray& text);
+// "'VALUE' is not a valid integer value"
+QString invalidCountMessage(const QByteArray& value);
+
+// Writes every key of the definition in file order, in one atomic write.
+// Returns "Unable to write to PATH" on failure; the file is then left as it was.
+[[nodiscard]] std::optional<QString> writeEngineDefinition(const QString& path,
+                                                           const EngineDefinition& engine);
+
+// Reads a definition as Load Engine does: missing keys read empty, a missing count as 0.
+// A count that is not a number gives its message and leaves `engine` untouched.
+[[nodiscard]] std::optional<QString> readEngineDefinition(const QString& path,
+                                                          EngineDefinition& engine);

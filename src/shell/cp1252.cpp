@@ -1,0 +1,1 @@
+#include "shell/cp1252.h"

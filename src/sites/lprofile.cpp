@@ -1,0 +1,1 @@
+#include "sites/lprofile.h"

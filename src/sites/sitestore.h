@@ -1,0 +1,18 @@
+#pragma once
+// The companion program's site store, read only: profile list, profiles and address map.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+QString sitesDirectory(const QString& baseDir);
+QString profileListPath(const QString& baseDir);  // sites/tnxplist.tnx
+QString profilesPath(const QString& baseDir);     // sites/tnxprofiles.tnx
+QString siteMapPath(const QString& baseDir);      // sites/tnxurlsrev.tnx
+
+// The names of the stored site profiles in file order, or nothing without a list.
+std::optional<QList<QByteArray>> readProfileList(const QString& baseDir);
+
+// The profile that the address map names for a site box text, or empty text.
+QByteArray profileForSite(const QString& baseDir, const QByteArray& siteText);

@@ -1,0 +1,1 @@
+#include "testrun/formencode.h"
