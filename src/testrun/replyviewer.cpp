@@ -1,0 +1,6 @@
+#include "testrun/replyviewer.h"
+
+ReplyViewer::ReplyViewer(QWidget* parent) : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+}
