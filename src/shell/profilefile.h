@@ -2,6 +2,7 @@
 // Profile (INI) files: values read and written by section and key, one atomic write per handle.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -26,9 +27,39 @@ public:
     // "Unable to write to PATH" on failure, when the file is left exactly as it was.
     [[nodiscard]] std::optional<QString> commit();
 
+    // The key names of the section in file order, each once, or none without the section.
+    QList<QByteArray> keys(const QByteArray& section) const;
+
 private:
+    // Where a section lies in text_: its header line, its first key line and its end.
+    struct Section {
+        qsizetype header = -1;  // -1: no such section
+        qsizetype body = 0;
+        qsizetype end = 0;
+    };
+    // A key line of a section.
+    struct KeyLine {
+        qsizetype begin = -1;  // -1: no such key
+        qsizetype equals = 0;
+        qsizetype end = 0;  // where its line break starts
+    };
+
+    QByteArray fileName(const QByteArray& name) const;
+    const Section& findSection(const QByteArray& name) const;
+    KeyLine findKey(const Section& section, const QByteArray& key,
+                    qsizetype* afterLastKey = nullptr) const;
+    QByteArray valueOf(const KeyLine& line) const;
+
     QString path_;
     QByteArray text_;  // the file's bytes, with the writes applied
+    qsizetype start_ = 0;  // where the lines begin, after a byte-order mark
+    bool utf8_ = false;    // the file began with a UTF-8 byte-order mark
+    bool unreadable_ = false;  // the file exists but could not be read: never overwrite it
     bool changed_ = false;
     bool refused_ = false;  // a value that a profile file cannot hold was written
+
+    // The last section looked up: a load reads many keys of one section.
+    mutable QByteArray cachedName_;
+    mutable Section cached_;
+    mutable bool cacheValid_ = false;
 };

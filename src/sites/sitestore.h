@@ -14,5 +14,8 @@ QString siteMapPath(const QString& baseDir);      // sites/tnxurlsrev.tnx
 // The names of the stored site profiles in file order, or nothing without a list.
 std::optional<QList<QByteArray>> readProfileList(const QString& baseDir);
 
+// The e-mail address a loaded profile gets when it names none (a build setting).
+QByteArray placeholderEmail();
+
 // The profile that the address map names for a site box text, or empty text.
 QByteArray profileForSite(const QString& baseDir, const QByteArray& siteText);
