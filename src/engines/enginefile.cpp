@@ -1,1 +1,132 @@
 #include "engines/enginefile.h"
+
+#include <QDir>
+
+#include "shell/cp1252.h"
+#include "shell/profilefile.h"
+
+namespace {
+
+constexpr std::array<const char*, StandardFieldCount> FieldKeys{
+    "URL",   "TITLE", "DESC",    "CATEGORY", "KEYWORDS", "NAME",  "EMAIL",  "COMPANY",
+    "FAX",   "PHONE", "COUNTRY", "ZIP",      "STATE",    "CITY",  "ADDRESS"};
+
+// A count read from a damaged file must not make Load fill memory with empty entries.
+constexpr int MaxExtraFields = 100000;
+
+} // namespace
+
+const char* standardFieldKey(StandardField field) { return FieldKeys[static_cast<int>(field)]; }
+
+QString dataDirectory(const QString& baseDir) { return baseDir + QDir::separator() + "data"; }
+
+QString cataloguePath(const QString& baseDir)
+{
+    return dataDirectory(baseDir) + QDir::separator() + "custeng.tnx";
+}
+
+QString definitionPath(const QString& baseDir, const QByteArray& engineName)
+{
+    return dataDirectory(baseDir) + QDir::separator() + fromCp1252(engineName) + ".tnx";
+}
+
+bool isValidEngineName(const QByteArray& engineName)
+{
+    return !engineName.contains('/') && !engineName.contains('\\') && engineName != "." &&
+           engineName != "..";
+}
+
+QString invalidEngineNameMessage(const QByteArray& engineName)
+{
+    return '\'' + fromCp1252(engineName) + QStringLiteral("' is not a valid engine name.");
+}
+
+std::optional<int> parseCount(const QByteArray& text)
+{
+    qsizetype pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    if (pos == text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > qint64(INT_MAX) + 1)
+            return std::nullopt;
+    }
+    value = negative ? -value : value;
+    if (value > INT_MAX || value < INT_MIN)
+        return std::nullopt;
+    return int(value);
+}
+
+QString invalidCountMessage(const QByteArray& value)
+{
+    return '\'' + fromCp1252(value) + QStringLiteral("' is not a valid integer value");
+}
+
+std::optional<QString> writeEngineDefinition(const QString& path, const EngineDefinition& engine)
+{
+    // One handle and one commit: the file is read once and written whole.
+    ProfileFile file(path);
+    file.write("SITE", "SITENAME", engine.name);
+    file.write("SITE", "URL", engine.addUrl);
+    file.write("SITE", "METHOD", engine.method);
+    file.write("SITE", "ACTION", engine.action);
+    for (int i = 0; i < StandardFieldCount; ++i)
+        file.write("FIELDS", FieldKeys[i], engine.fields[i]);
+    for (int i = 0; i < Categories::Count; ++i)
+        file.write("Categories", Categories::keyText(i), engine.categories[i]);
+    file.write("ExtraFields", "extrafields", QByteArray::number(engine.extraFields.size()));
+    for (qsizetype i = 0; i < engine.extraFields.size(); ++i)
+        file.write("ExtraFields", "extra" + QByteArray::number(i + 1), engine.extraFields[i]);
+    return file.commit();
+}
+
+int highestExtraFieldKey(const ProfileFile& file)
+{
+    int highest = 0;
+    for (const QByteArray& key : file.keys("ExtraFields")) {
+        if (key.size() <= 5 || key.left(5).toLower() != "extra")
+            continue;
+        const QByteArray digits = key.mid(5);
+        if (digits[0] < '1' || digits[0] > '9')
+            continue;  // "Extra" followed by i never has a sign or a leading zero
+        if (auto number = parseCount(digits))
+            highest = std::max(highest, *number);
+    }
+    return highest;
+}
+
+std::optional<QString> readEngineDefinition(const QString& path, EngineDefinition& engine)
+{
+    const ProfileFile file(path);
+    EngineDefinition read;
+    read.name = file.read("SITE", "SITENAME", {});
+    read.addUrl = file.read("SITE", "URL", {});
+    read.method = file.read("SITE", "METHOD", {});
+    read.action = file.read("SITE", "ACTION", {});
+    for (int i = 0; i < StandardFieldCount; ++i)
+        read.fields[i] = file.read("FIELDS", FieldKeys[i], {});
+    for (int i = 0; i < Categories::Count; ++i)
+        read.categories[i] = file.read("Categories", Categories::keyText(i), {});
+
+    const QByteArray countText = file.read("ExtraFields", "extrafields", "0");
+    const std::optional<int> count = parseCount(countText);
+    if (!count || *count > MaxExtraFields)
+        return invalidCountMessage(countText);
+    // Keys above the highest one present all read empty: no need to look them up.
+    const int present = std::min(*count, highestExtraFieldKey(file));
+    for (int i = 1; i <= *count; ++i)
+        read.extraFields.append(i <= present ? file.read("ExtraFields",
+                                                         "Extra" + QByteArray::number(i), {})
+                                             : QByteArray());
+    engine = std::move(read);
+    return std::nullopt;
+}

@@ -9,6 +9,8 @@
 
 #include "engines/categories.h"
 
+class ProfileFile;
+
 // The fifteen standard fields, in the order the definition file stores them.
 enum class StandardField {
     Url, Title, Desc, Category, Keywords, Name, Email, Company,
@@ -53,6 +55,10 @@ QString invalidCountMessage(const QByteArray& value);
 // Returns "Unable to write to PATH" on failure; the file is then left as it was.
 [[nodiscard]] std::optional<QString> writeEngineDefinition(const QString& path,
                                                            const EngineDefinition& engine);
+
+// The highest number n for which the file holds a key "Extra" followed by n; 0 without one.
+// Every key above it reads empty, so readers of a large count can stop there.
+int highestExtraFieldKey(const ProfileFile& file);
 
 // Reads a definition as Load Engine does: missing keys read empty, a missing count as 0.
 // A count that is not a number gives its message and leaves `engine` untouched.
