@@ -41,7 +41,9 @@ std::optional<QString> writeListFile(const QString& path, const QList<QByteArray
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return failure;
-    if (file.write(text) != text.size()) {
+    // commit() does not notice a failure while it flushes its buffer, and would put a
+    // cut-off file in place: flush first and look.
+    if (file.write(text) != text.size() || !file.flush()) {
         file.cancelWriting();
         return failure;
     }

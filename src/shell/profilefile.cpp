@@ -306,7 +306,9 @@ std::optional<QString> ProfileFile::commit()
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return failure;
-    if (file.write(text_) != text_.size()) {
+    // commit() does not notice a failure while it flushes its buffer, and would put a
+    // cut-off file in place: flush first and look.
+    if (file.write(text_) != text_.size() || !file.flush()) {
         file.cancelWriting();
         return failure;
     }
