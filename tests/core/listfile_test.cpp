@@ -1,0 +1,94 @@
+#include "shell/listfile.h"
+
+#include <QFileInfo>
+
+#include "tempfiles.h"
+
+namespace {
+
+class ListFileTest : public TempDirTest {};
+
+struct SplitCase {
+    const char* name;
+    QByteArray text;
+    QList<QByteArray> entries;
+};
+
+const SplitCase SplitCases[] = {
+    {"Empty", "", {}},
+    {"OneLineWithoutEnd", "alpha", {"alpha"}},
+    {"CrLf", "alpha\r\nbeta\r\n", {"alpha", "beta"}},
+    {"LfOnly", "alpha\nbeta\n", {"alpha", "beta"}},
+    {"CrOnly", "alpha\rbeta\r", {"alpha", "beta"}},
+    {"LastLineWithoutEnd", "alpha\r\nbeta", {"alpha", "beta"}},
+    {"BlankLinesAreEntries", "alpha\r\n\r\nbeta\r\n\r\n", {"alpha", "", "beta", ""}},
+    {"OnlyLineEnd", "\r\n", {""}},
+    {"LfThenCrIsTwoEnds", "alpha\n\rbeta", {"alpha", "", "beta"}},
+    {"CrCrLf", "alpha\r\r\nbeta", {"alpha", "", "beta"}},
+    {"BlanksKept", " alpha \r\n\tbeta", {" alpha ", "\tbeta"}},
+    {"NulBytes", bytesOf("a\0b\r\n\0"), {bytesOf("a\0b"), bytesOf("\0")}},
+};
+
+class ListFileSplit : public TempDirTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(ListFileSplit, ReadsEveryLine)
+{
+    writeBytes(path("list.tnx"), GetParam().text);
+    EXPECT_EQ(readListFile(path("list.tnx")), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ListFileSplit, ::testing::ValuesIn(SplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListFileTest, MissingFileReadsAsNothing)
+{
+    EXPECT_EQ(readListFile(path("none.tnx")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(path("none.tnx")));
+}
+
+TEST_F(ListFileTest, WritesEveryEntryWithCrLfAndReadsItBack)
+{
+    const QList<QByteArray> entries{"Engine B", "", "engine b", " spaced "};
+    writeBytes(path("list.tnx"), "old content that is longer than the new one\r\n");
+    ASSERT_EQ(writeListFile(path("list.tnx"), entries), std::nullopt);
+    EXPECT_EQ(readBytes(path("list.tnx")), "Engine B\r\n\r\nengine b\r\n spaced \r\n");
+    EXPECT_EQ(readListFile(path("list.tnx")), entries);
+}
+
+TEST_F(ListFileTest, EmptyListGivesEmptyFile)
+{
+    ASSERT_EQ(writeListFile(path("list.tnx"), {}), std::nullopt);
+    EXPECT_EQ(readBytes(path("list.tnx")), "");
+    EXPECT_EQ(readListFile(path("list.tnx")), QList<QByteArray>{});
+}
+
+class ListFileUnwritable : public TempDirTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ListFileUnwritable, FailsWithItsPathAndChangesNothing)
+{
+    writeBytes(path("plain.txt"), "plain content");
+    const QString target = path(GetParam());
+    EXPECT_EQ(writeListFile(target, {"a"}), "Cannot create file " + QDir::toNativeSeparators(target));
+    EXPECT_EQ(readBytes(path("plain.txt")), "plain content");
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ListFileUnwritable,
+                         ::testing::Values("plain.txt/list.tnx", "no-such-dir/list.tnx"));
+
+#ifdef Q_OS_UNIX
+TEST_F(ListFileTest, FailedWriteLeavesExistingFileAsItWas)
+{
+    writeBytes(path("list.tnx"), "A\r\nB\r\n");
+    std::optional<QString> error;
+    {
+        FileSizeLimit limit;
+        error = writeListFile(path("list.tnx"), {"A", "B", QByteArray(FileSizeLimit::Bytes, 'C')});
+    }
+    EXPECT_EQ(error, "Cannot create file " + QDir::toNativeSeparators(path("list.tnx")));
+    EXPECT_EQ(readBytes(path("list.tnx")), "A\r\nB\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.tnx"});
+}
+#endif
+
+} // namespace

@@ -1,0 +1,386 @@
+#include "shell/profilefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <random>
+#include <tuple>
+
+#include "tempfiles.h"
+
+namespace {
+
+const QByteArray Fallback("<default>");
+
+class ProfileFileTest : public TempDirTest {};
+
+// A profiles file as the companion program and users' hands leave it.
+const QByteArray CompanionText = "; written by the submitter\r\n"
+                                 "orphan=before any section\r\n"
+                                 "[Site One]\r\n"
+                                 "TITLE=My Site\r\n"
+                                 "  Desc  =   spaced value \t\r\n"
+                                 "Quoted=\" inner blanks \"\r\n"
+                                 "Single='x'\r\n"
+                                 "Lone=\"abc\r\n"
+                                 "Half=abc'\r\n"
+                                 "Mixed=\"abc'\r\n"
+                                 "Empty=\r\n"
+                                 "Equals=a=b=c\r\n"
+                                 "no equals sign here\r\n"
+                                 ";Commented=yes\r\n"
+                                 "\r\n"
+                                 "title=second title\r\n"
+                                 "[ Spaced Section ]  \r\n"
+                                 "key=v\r\n"
+                                 "[http://[::1]/]\r\n"
+                                 "profile=bracketed\r\n"
+                                 "\t[Indented]\r\n"
+                                 "k=indented\r\n"
+                                 "[site one]\r\n"
+                                 "Extra=only in the repeated section\r\n"
+                                 "[Caf\xE9]\r\n"
+                                 "Menu=\xE9t\xE9\r\n"
+                                 "[Last]\r\n"
+                                 "tail=end";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    QByteArray expected;
+};
+
+const ReadCase CompanionCases[] = {
+    {"Site One", "TITLE", "My Site"},
+    {"SITE ONE", "title", "My Site"},  // names match without regard to case; first key wins
+    {"site one", "desc", "spaced value"},
+    {"Site One", "Quoted", " inner blanks "},
+    {"Site One", "Single", "x"},
+    {"Site One", "Lone", "\"abc"},
+    {"Site One", "Half", "abc'"},
+    {"Site One", "Mixed", "\"abc'"},
+    {"Site One", "Empty", ""},  // present and empty is not the default
+    {"Site One", "Equals", "a=b=c"},
+    {"Site One", "no equals sign here", Fallback},
+    {"Site One", "Commented", Fallback},
+    {"Site One", "Extra", Fallback},  // only the first of repeated sections counts
+    {"Site One", "orphan", Fallback},
+    {"Spaced Section", "KEY", "v"},
+    {"  Spaced Section\t", " key ", "v"},
+    {"http://[::1]/", "profile", "bracketed"},
+    {"Indented", "k", "indented"},
+    {"Last", "tail", "end"},
+    {"CAF\xE9", "MENU", "\xE9t\xE9"},
+    {"Caf\xC9", "Menu", Fallback},  // only ASCII letters fold
+    {"Missing", "TITLE", Fallback},
+};
+
+// Line endings the file may use instead of CR LF.
+const char* const LineEnds[] = {"\r\n", "\n", "\r"};
+
+class CompanionFileRead
+    : public TempDirTest,
+      public ::testing::WithParamInterface<std::tuple<const char*, ReadCase>> {};
+
+TEST_P(CompanionFileRead, ReadsAsWritten)
+{
+    const auto& [lineEnd, c] = GetParam();
+    QByteArray text = CompanionText;
+    text.replace("\r\n", lineEnd);
+    writeBytes(path("profiles.ini"), text);
+
+    ProfileFile file(path("profiles.ini"));
+    EXPECT_EQ(file.read(c.section, c.key, Fallback), c.expected)
+        << c.section << "/" << c.key;
+    EXPECT_EQ(readBytes(path("profiles.ini")), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLineEnds, CompanionFileRead,
+                         ::testing::Combine(::testing::ValuesIn(LineEnds),
+                                            ::testing::ValuesIn(CompanionCases)));
+
+TEST_F(ProfileFileTest, MissingFileReadsDefaultsAndCreatesNothing)
+{
+    const QString missing = path("none.ini");
+    {
+        ProfileFile file(missing);
+        EXPECT_EQ(file.read("Any", "key", Fallback), Fallback);
+        EXPECT_TRUE(file.keys("Any").isEmpty());
+        EXPECT_EQ(file.commit(), std::nullopt);
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(ProfileFileTest, ByteOrderMarkFileIsReadAsUtf8)
+{
+    writeBytes(path("utf8.ini"), "\xEF\xBB\xBF[Caf\xC3\xA9]\r\n"
+                                 "Dish=Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65\r\n"
+                                 "Sign=\xE2\x82\xAC 5\r\n"
+                                 "Odd=a\xF0\x9F\x98\x80z\r\n");
+    ProfileFile file(path("utf8.ini"));
+    EXPECT_EQ(file.read("CAF\xE9", "dish", Fallback), "Cr\xE8me br\xFBl\xE9\x65");
+    EXPECT_EQ(file.read("Caf\xE9", "Sign", Fallback), "\x80 5");
+    EXPECT_EQ(file.read("Caf\xE9", "Odd", Fallback), "a?z");  // no place in Windows-1252
+}
+
+TEST_F(ProfileFileTest, WritingIntoByteOrderMarkFileKeepsItUtf8)
+{
+    writeBytes(path("utf8.ini"), "\xEF\xBB\xBF[S]\r\nk=1\r\n");
+    ProfileFile file(path("utf8.ini"));
+    file.write("S", "k", "\xE9t\xE9");
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("utf8.ini")), "\xEF\xBB\xBF[S]\r\nk=\xC3\xA9t\xC3\xA9\r\n");
+    EXPECT_EQ(ProfileFile(path("utf8.ini")).read("S", "K", Fallback), "\xE9t\xE9");
+}
+
+TEST_F(ProfileFileTest, NewFileHasThePlainLayout)
+{
+    ProfileFile file(path("new.ini"));
+    file.write("SITE", "SITENAME", "Engine");
+    file.write("FIELDS", "URL", "");
+    file.write("SITE", "URL", "http://a.example/");
+    file.write("Site", "sitename", "Renamed");
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("new.ini")), "[SITE]\r\n"
+                                          "SITENAME=Renamed\r\n"
+                                          "URL=http://a.example/\r\n"
+                                          "[FIELDS]\r\n"
+                                          "URL=\r\n");
+}
+
+TEST_F(ProfileFileTest, WriteChangesOnlyWhatItMust)
+{
+    const QByteArray before = "; head comment\r\n"
+                              "\r\n"
+                              "[Sec]\r\n"
+                              "  Key = old \r\n"
+                              "; inner comment\r\n"
+                              "other=1\r\n"
+                              "\r\n"
+                              "[Next]\n"
+                              "z=1";
+    writeBytes(path("f.ini"), before);
+    ProfileFile file(path("f.ini"));
+    file.write("sec", "KEY", "new");
+    file.write("SEC", "added", "a");
+    file.write("next", "y", "2");
+    file.write("New", "n", "3");
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("f.ini")), "; head comment\r\n"
+                                        "\r\n"
+                                        "[Sec]\r\n"
+                                        "  Key =new\r\n"
+                                        "; inner comment\r\n"
+                                        "other=1\r\n"
+                                        "added=a\r\n"
+                                        "\r\n"
+                                        "[Next]\n"
+                                        "z=1\r\n"
+                                        "y=2\r\n"
+                                        "[New]\r\n"
+                                        "n=3\r\n");
+}
+
+TEST_F(ProfileFileTest, KeyAddedToSectionWithoutKeysFollowsItsHeader)
+{
+    writeBytes(path("f.ini"), "[Empty]\r\n; nothing yet\r\n[Other]\r\na=1\r\n[End]");
+    ProfileFile file(path("f.ini"));
+    file.write("Empty", "k", "v");
+    file.write("End", "e", "1");
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("f.ini")),
+              "[Empty]\r\nk=v\r\n; nothing yet\r\n[Other]\r\na=1\r\n[End]\r\ne=1\r\n");
+}
+
+TEST_F(ProfileFileTest, WritesOfOneHandleAreReadBackBeforeCommit)
+{
+    ProfileFile file(path("f.ini"));
+    file.write("S", "k", "one");
+    EXPECT_EQ(file.read("s", "K", Fallback), "one");
+    file.write("S", "k", "two");
+    EXPECT_EQ(file.read("S", "k", Fallback), "two");
+    EXPECT_FALSE(QFileInfo::exists(path("f.ini")));
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("f.ini")), "[S]\r\nk=two\r\n");
+}
+
+// Values that a plain profile line would change on the way back.
+const QByteArray TrickyValues[] = {
+    "",
+    " leading blank",
+    "trailing blank ",
+    "\ttab\t",
+    "\"double quoted\"",
+    "'single quoted'",
+    "\"",
+    "'",
+    "\"\"",
+    "\" x '",
+    "a\"b'c",
+    "x=y=z",
+    "; not a comment",
+    "[not a section]",
+    "Windows-1252 \x80\x81\x8D\xE9\xFF",
+    bytesOf("nul\0inside"),
+    QByteArray(5000, 'L'),
+};
+
+class ValueRoundTrip
+    : public TempDirTest,
+      public ::testing::WithParamInterface<std::tuple<bool, QByteArray>> {};
+
+TEST_P(ValueRoundTrip, ReadsBackExactlyAsWritten)
+{
+    const auto& [utf8File, value] = GetParam();
+    writeBytes(path("f.ini"), utf8File ? "\xEF\xBB\xBF[Other]\r\nk=1\r\n" : "[Other]\r\nk=1\r\n");
+    ProfileFile writer(path("f.ini"));
+    writer.write("Values", "v", value);
+    writer.write("Values", "after", "still here");
+    ASSERT_EQ(writer.commit(), std::nullopt);
+
+    ProfileFile reader(path("f.ini"));
+    EXPECT_EQ(reader.read("Values", "v", Fallback), value);
+    EXPECT_EQ(reader.read("Values", "after", Fallback), "still here");
+    EXPECT_EQ(reader.read("Other", "k", Fallback), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndUtf8, ValueRoundTrip,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(TrickyValues)));
+
+TEST_F(ProfileFileTest, ValueWithLineBreakIsRefusedAndNothingWritten)
+{
+    const QByteArray before = "[S]\r\nk=old\r\n";
+    writeBytes(path("f.ini"), before);
+    for (const QByteArray value : {QByteArray("a\r\nb"), QByteArray("a\nb"), QByteArray("a\r")}) {
+        ProfileFile file(path("f.ini"));
+        file.write("S", "k", "fine");
+        file.write("S", "other", value);
+        EXPECT_EQ(file.commit(),
+                  "Unable to write to " + QDir::toNativeSeparators(path("f.ini")));
+        EXPECT_EQ(readBytes(path("f.ini")), before);
+    }
+    ProfileFile fresh(path("fresh.ini"));
+    fresh.write("S", "k", "two\nlines");
+    EXPECT_TRUE(fresh.commit().has_value());
+    EXPECT_FALSE(QFileInfo::exists(path("fresh.ini")));
+}
+
+// Places where no file can be written, each beside a regular file that must survive.
+class UnwritablePath : public TempDirTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnwritablePath, FailsWithItsPathAndChangesNothing)
+{
+    writeBytes(path("plain.txt"), "plain content");
+    const QString target = path(GetParam());
+    ProfileFile file(target);
+    EXPECT_EQ(file.read("S", "k", Fallback), Fallback);
+    file.write("S", "k", "v");
+    EXPECT_EQ(file.commit(), "Unable to write to " + QDir::toNativeSeparators(target));
+    EXPECT_EQ(readBytes(path("plain.txt")), "plain content");
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnwritablePath,
+                         ::testing::Values("plain.txt/inside.ini", "no-such-dir/f.ini"));
+
+TEST_F(ProfileFileTest, DirectoryInPlaceOfFileIsNeverReplaced)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.ini"));
+    ProfileFile file(path("taken.ini"));
+    file.write("S", "k", "v");
+    EXPECT_EQ(file.commit(), "Unable to write to " + QDir::toNativeSeparators(path("taken.ini")));
+    EXPECT_TRUE(QFileInfo(path("taken.ini")).isDir());
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(ProfileFileTest, FailedWriteLeavesExistingFileAsItWas)
+{
+    const QByteArray before = "[S]\r\nk=old\r\n";
+    writeBytes(path("f.ini"), before);
+    ProfileFile file(path("f.ini"));
+    file.write("S", "k", QByteArray(2 * FileSizeLimit::Bytes, 'n'));
+    std::optional<QString> error;
+    {
+        FileSizeLimit limit;
+        error = file.commit();
+    }
+    EXPECT_EQ(error, "Unable to write to " + QDir::toNativeSeparators(path("f.ini")));
+    EXPECT_EQ(readBytes(path("f.ini")), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.ini"});
+}
+#endif
+
+struct BadInput {
+    const char* name;
+    QByteArray text;
+    const char* section;
+    const char* key;
+    QByteArray expected;
+};
+
+QByteArray randomBytes(int size)
+{
+    std::mt19937 generator(1234);
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(generator() & 0xFF);
+    return bytes;
+}
+
+const BadInput BadInputs[] = {
+    {"Empty", "", "S", "k", Fallback},
+    {"OnlyByteOrderMark", "\xEF\xBB\xBF", "S", "k", Fallback},
+    {"Binary", randomBytes(64 * 1024), "S", "k", Fallback},
+    {"NulBytes", bytesOf("[S]\r\nk=a\0b\r\n[T\0]\r\nx=1\r\n"), "S", "k",
+     bytesOf("a\0b")},
+    {"MegabyteLine", "[S]\r\nk=" + QByteArray(1 << 20, 'v') + "\r\nnext=1\r\n", "S", "next", "1"},
+    {"MegabyteValue", "[S]\r\nk=" + QByteArray(1 << 20, 'v') + "\r\n", "S", "k",
+     QByteArray(1 << 20, 'v')},
+    {"LongValueReadWhole", "[S]\r\nk=" + QByteArray(1500, 'w') + "\r\n", "S", "k",
+     QByteArray(1500, 'w')},
+    {"LfOnly", "[A]\nk=1\n[S]\nk=2\n", "S", "k", "2"},
+    {"CrOnly", "[A]\rk=1\r[S]\rk=2\r", "S", "k", "2"},
+    {"NoFinalLineEnd", "[S]\r\nk=last", "S", "k", "last"},
+    {"RepeatedSections", "[S]\r\nk=1\r\n[S]\r\nk=2\r\n[s]\r\nj=3\r\n", "S", "j", Fallback},
+    {"RepeatedKeys", "[S]\r\nK=1\r\nk=2\r\n", "S", "k", "1"},
+    {"LineWithoutEquals", "[S]\r\nk\r\n", "S", "k", Fallback},
+    {"UnclosedHeader", "[S\r\nk=1\r\n", "S", "k", "1"},
+    {"BracketsOnly", "[[[[\r\n]]]]\r\n[]\r\n=\r\n", "S", "k", Fallback},
+    {"EmptyKeyName", "[S]\r\n=nameless\r\nk=1\r\n", "S", "k", "1"},
+    {"HeaderAtEndWithoutLineEnd", "[A]\r\nk=1\r\n[S]", "S", "k", Fallback},
+};
+
+class BadInputFile : public TempDirTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputFile, ReadsValueOrDefaultAndWritesAroundIt)
+{
+    const BadInput& c = GetParam();
+    writeBytes(path("bad.ini"), c.text);
+    {
+        ProfileFile file(path("bad.ini"));
+        EXPECT_EQ(file.read(c.section, c.key, Fallback), c.expected);
+        EXPECT_EQ(file.read("Not There", "k", Fallback), Fallback);
+    }
+    EXPECT_EQ(readBytes(path("bad.ini")), c.text);
+
+    ProfileFile writer(path("bad.ini"));
+    writer.write("Added Section", "added", "value");
+    ASSERT_EQ(writer.commit(), std::nullopt);
+    const QByteArray after = readBytes(path("bad.ini"));
+    EXPECT_TRUE(after.startsWith(c.text));
+    EXPECT_EQ(ProfileFile(path("bad.ini")).read("added section", "ADDED", Fallback), "value");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BadInputFile, ::testing::ValuesIn(BadInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFileTest, KeysListsEachKeyOnceInFileOrder)
+{
+    writeBytes(path("f.ini"), "[X]\r\nextra1=a\r\n[ExtraFields]\r\nextrafields=2\r\n; c=1\r\n"
+                              "Extra2=b\r\nEXTRA2=dup\r\nnoequals\r\nextra1=c\r\n[Y]\r\nextra9=z\r\n");
+    ProfileFile file(path("f.ini"));
+    EXPECT_EQ(file.keys("extrafields"), (QList<QByteArray>{"extrafields", "Extra2", "extra1"}));
+    EXPECT_TRUE(file.keys("Missing").isEmpty());
+}
+
+} // namespace
