@@ -1,0 +1,180 @@
+// Loading a site profile happens at every keystroke in the site box, so it is measured
+// against the least any load must do: read the profiles file once and find its line breaks.
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "engines/enginefile.h"
+#include "sites/lprofile.h"
+#include "sites/sitestore.h"
+
+namespace {
+
+constexpr int ProfileCount = 10000;
+QString baseDir;
+
+QByteArray profileName(int i) { return "Site Profile " + QByteArray::number(i); }
+
+// Text that looks like what users type: words of a few letters.
+class Words {
+public:
+    QByteArray next(int count)
+    {
+        static const char* const Pool[] = {
+            "garden", "tools",  "online", "shop",    "best",   "quality", "fresh",  "local",
+            "family", "owned",  "since",  "service", "repair", "classic", "vintage", "parts",
+            "music",  "lessons", "travel", "guide",  "books",  "coffee",  "bakery", "studio"};
+        QByteArray text;
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                text += ' ';
+            text += Pool[generator_() % std::size(Pool)];
+        }
+        return text;
+    }
+
+private:
+    std::mt19937 generator_{20240601};
+};
+
+// About 10 MB: every key the loader reads, plus the bookkeeping keys the companion adds.
+void writeProfilesFile()
+{
+    Words words;
+    QByteArray text;
+    text.reserve(11 * 1024 * 1024);
+    for (int i = 0; i < ProfileCount; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += '[' + profileName(i) + "]\r\n";
+        text += "FORWARD=http://\r\n";
+        text += "URL=www.site" + n + ".example/\r\n";
+        text += "TITLE=" + words.next(5) + "\r\n";
+        text += "DESC=" + words.next(30) + "\r\n";
+        text += "CATEGORY=Consumer => Goods\r\n";
+        for (int k = 1; k <= 18; ++k)
+            text += "KEY" + QByteArray::number(k) + '=' + words.next(2) + "\r\n";
+        text += "NAME=Webmaster " + n + "\r\n";
+        text += "COMPANY=" + words.next(3) + " Ltd\r\n";
+        text += "CITY=Springfield\r\nCOUNTRY=United States\r\n";
+        text += "EMAIL=owner" + n + "@site" + n + ".example\r\n";
+        text += "ADDRESS=" + n + " Main Street\r\nSTATE=IL\r\nZIP=62701\r\n";
+        text += "PHONE=555-010-" + n + "\r\nFAX=555-020-" + n + "\r\n";
+        text += "LASTSUBMIT=2024-06-01\r\nSUBMITCOUNT=" + n + "\r\nNOTES=" + words.next(12) +
+                "\r\n\r\n";
+    }
+    QDir(baseDir).mkpath("sites");
+    QFile file(profilesPath(baseDir));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        std::fprintf(stderr, "cannot write the profiles file\n");
+}
+
+void BM_LoadProfileNearEnd(benchmark::State& state)
+{
+    const Tsiteload loader(baseDir);
+    const QByteArray name = profileName(ProfileCount - 10);
+    Tform1 record;
+    for (auto _ : state) {
+        loader.loadProfile(name, record);
+        benchmark::DoNotOptimize(record);
+    }
+    if (record.name != "Webmaster " + QByteArray::number(ProfileCount - 10))
+        state.SkipWithError("the profile was not found");
+}
+BENCHMARK(BM_LoadProfileNearEnd)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFileAndFindLineBreaks(benchmark::State& state)
+{
+    const QString path = profilesPath(baseDir);
+    qint64 lines = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the profiles file");
+            break;
+        }
+        const QByteArray text = file.readAll();
+        lines = 0;
+        const char* p = text.constData();
+        const char* end = p + text.size();
+        while (const void* hit = std::memchr(p, '\n', size_t(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(hit) + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["bytes"] = double(QFile(path).size());
+}
+BENCHMARK(BM_ReadFileAndFindLineBreaks)->Unit(benchmark::kMillisecond);
+
+void BM_WriteWholeEngineDefinition(benchmark::State& state)
+{
+    EngineDefinition engine;
+    engine.name = "Benchmark Engine";
+    engine.addUrl = "http://engine.example/add.html";
+    engine.method = "POST";
+    engine.action = "http://engine.example/cgi-bin/add.cgi";
+    for (int i = 0; i < StandardFieldCount; ++i)
+        engine.fields[i] = "field_" + QByteArray::number(i);
+    for (int i = 0; i < Categories::Count; ++i)
+        engine.categories[i] = "Engine category " + QByteArray::number(i);
+    for (int i = 0; i < 10; ++i)
+        engine.extraFields.append("extra" + QByteArray::number(i) + ",value " +
+                                  QByteArray::number(i));
+    QDir(baseDir).mkpath("data");
+    const QString path = definitionPath(baseDir, engine.name);
+    for (auto _ : state) {
+        if (writeEngineDefinition(path, engine)) {
+            state.SkipWithError("cannot write the definition");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_WriteWholeEngineDefinition)->Unit(benchmark::kMillisecond);
+
+// Prints as usual and keeps the time per iteration of each benchmark.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    baseDir = dir.path();
+    writeProfilesFile();
+
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto load = reporter.times.find("BM_LoadProfileNearEnd");
+    const auto floor = reporter.times.find("BM_ReadFileAndFindLineBreaks");
+    if (load == reporter.times.end() || floor == reporter.times.end())
+        return 0;  // filtered out: nothing to compare
+    const double ratio = load->second / floor->second;
+    std::printf("load/floor ratio: %.2f (limit 3)\n", ratio);
+    return ratio <= 3.0 ? 0 : 2;
+}
