@@ -89,19 +89,19 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     return file.commit();
 }
 
-int highestExtraFieldKey(const ProfileFile& file)
+QMap<int, QByteArray> storedExtraFields(const ProfileFile& file)
 {
-    int highest = 0;
-    for (const QByteArray& key : file.keys("ExtraFields")) {
+    QMap<int, QByteArray> extras;
+    for (const auto& [key, value] : file.entries("ExtraFields")) {
         if (key.size() <= 5 || key.left(5).toLower() != "extra")
             continue;
         const QByteArray digits = key.mid(5);
         if (digits[0] < '1' || digits[0] > '9')
-            continue;  // "Extra" followed by i never has a sign or a leading zero
+            continue;  // "Extra" followed by a number never has a sign or a leading zero
         if (auto number = parseCount(digits))
-            highest = std::max(highest, *number);
+            extras.insert(*number, value);
     }
-    return highest;
+    return extras;
 }
 
 std::optional<QString> readEngineDefinition(const QString& path, EngineDefinition& engine)
@@ -121,12 +121,9 @@ std::optional<QString> readEngineDefinition(const QString& path, EngineDefinitio
     const std::optional<int> count = parseCount(countText);
     if (!count || *count > MaxExtraFields)
         return invalidCountMessage(countText);
-    // Keys above the highest one present all read empty: no need to look them up.
-    const int present = std::min(*count, highestExtraFieldKey(file));
+    const QMap<int, QByteArray> stored = storedExtraFields(file);
     for (int i = 1; i <= *count; ++i)
-        read.extraFields.append(i <= present ? file.read("ExtraFields",
-                                                         "Extra" + QByteArray::number(i), {})
-                                             : QByteArray());
+        read.extraFields.append(stored.value(i));  // a missing one reads empty
     engine = std::move(read);
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <array>
 #include <optional>
@@ -56,9 +57,9 @@ QString invalidCountMessage(const QByteArray& value);
 [[nodiscard]] std::optional<QString> writeEngineDefinition(const QString& path,
                                                            const EngineDefinition& engine);
 
-// The highest number n for which the file holds a key "Extra" followed by n; 0 without one.
-// Every key above it reads empty, so readers of a large count can stop there.
-int highestExtraFieldKey(const ProfileFile& file);
+// The extra fields a definition file holds, by number: the values of the keys "Extra"
+// followed by 1, 2, ..., whatever the count says. Read in one pass over the section.
+QMap<int, QByteArray> storedExtraFields(const ProfileFile& file);
 
 // Reads a definition as Load Engine does: missing keys read empty, a missing count as 0.
 // A count that is not a number gives its message and leaves `engine` untouched.

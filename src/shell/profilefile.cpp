@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 
-#include <algorithm>
 #include <cstring>
 
 #include "shell/cp1252.h"
@@ -233,31 +233,32 @@ QByteArray ProfileFile::read(const QByteArray& section, const QByteArray& key,
     return valueOf(line);
 }
 
-QList<QByteArray> ProfileFile::keys(const QByteArray& section) const
+QList<std::pair<QByteArray, QByteArray>> ProfileFile::entries(const QByteArray& section) const
 {
-    QList<QByteArray> names;
-    const Section found = findSection(fileName(section));
-    if (found.header < 0)
-        return names;
+    QList<std::pair<QByteArray, QByteArray>> found;
+    const Section span = findSection(fileName(section));
+    if (span.header < 0)
+        return found;
     const char* d = text_.constData();
-    for (qsizetype pos = found.body; pos < found.end;) {
-        const Line line = lineAt(d, found.end, pos);
+    QSet<QByteArray> seen;
+    for (qsizetype pos = span.body; pos < span.end;) {
+        const Line line = lineAt(d, span.end, pos);
         const KeyName key = keyNameOf(d, line);
         if (key.begin >= 0) {
             QByteArray name(d + key.begin, key.end - key.begin);
-            auto sameAsName = [&](const QByteArray& known) {
-                return sameName(known.constData(), known.size(), name);
-            };
-            if (std::none_of(names.cbegin(), names.cend(), sameAsName))
-                names.append(name);
+            QByteArray folded = name;
+            for (char& c : folded)
+                c = lowerAscii(c);
+            if (!seen.contains(folded)) {
+                seen.insert(folded);
+                if (utf8_)
+                    name = toCp1252Lossy(QString::fromUtf8(name));
+                found.append({name, valueOf(KeyLine{line.begin, key.equals, line.end})});
+            }
         }
         pos = line.next;
     }
-    if (utf8_) {
-        for (QByteArray& name : names)
-            name = toCp1252Lossy(QString::fromUtf8(name));
-    }
-    return names;
+    return found;
 }
 
 void ProfileFile::write(const QByteArray& section, const QByteArray& key, const QByteArray& value)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 // A handle serves one sequence of reads and writes. It reads the file once, when created;
 // writes change the handle's copy, and commit() puts the whole file on disk in one step.
@@ -27,8 +28,9 @@ public:
     // "Unable to write to PATH" on failure, when the file is left exactly as it was.
     [[nodiscard]] std::optional<QString> commit();
 
-    // The key names of the section in file order, each once, or none without the section.
-    QList<QByteArray> keys(const QByteArray& section) const;
+    // The keys of the section in file order with their values as read() gives them; of
+    // repeated keys only the first. Empty without the section.
+    QList<std::pair<QByteArray, QByteArray>> entries(const QByteArray& section) const;
 
 private:
     // Where a section lies in text_: its header line, its first key line and its end.

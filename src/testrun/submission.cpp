@@ -80,13 +80,12 @@ Submission BuildSubmissionQuery(const QString& definitionPath, Tform1& record)
         result.error = invalidCountMessage(countText);
         return result;
     }
-    // Missing extra fields are skipped, so the keys above the highest present need no look-up.
-    const int last = std::min(*count, highestExtraFieldKey(definition));
-    for (int i = 1; i <= last; ++i) {
+    // Extra fields are taken in number order up to the count; missing ones are skipped.
+    const QMap<int, QByteArray> extras = storedExtraFields(definition);
+    for (auto it = extras.cbegin(); it != extras.cend() && it.key() <= *count; ++it) {
         QByteArray name;
         QByteArray value;
-        const QByteArray entry = definition.read("ExtraFields", "Extra" + QByteArray::number(i), {});
-        if (SplitExtraEntry(entry, name, value))
+        if (SplitExtraEntry(it.value(), name, value))
             append(name, value);
     }
     result.submit = true;

@@ -70,7 +70,8 @@ TEST_F(EngineFileTest, NoExtraFieldsStoresZeroCountOnly)
 {
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), EngineDefinition{}), std::nullopt);
     EXPECT_TRUE(readBytes(path("e.tnx")).endsWith("[ExtraFields]\r\nextrafields=0\r\n"));
-    EXPECT_EQ(ProfileFile(path("e.tnx")).keys("ExtraFields"), QList<QByteArray>{"extrafields"});
+    using Entries = QList<std::pair<QByteArray, QByteArray>>;
+    EXPECT_EQ(ProfileFile(path("e.tnx")).entries("ExtraFields"), (Entries{{"extrafields", "0"}}));
 }
 
 TEST_F(EngineFileTest, FewerExtraFieldsKeepSurplusKeysButReadOnlyTheCount)
@@ -153,6 +154,18 @@ TEST_P(ExtraFieldCount, ReadsThatManyExtraFields)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ExtraFieldCount, ::testing::ValuesIn(GoodCounts));
+
+TEST_F(EngineFileTest, LargestAcceptedCountReadsEveryPlace)
+{
+    writeBytes(path("e.tnx"), "[ExtraFields]\r\nextrafields=100000\r\nextra100000=last\r\n"
+                              "extra2=second\r\nextra100001=beyond\r\n");
+    EngineDefinition engine;
+    ASSERT_EQ(readEngineDefinition(path("e.tnx"), engine), std::nullopt);
+    ASSERT_EQ(engine.extraFields.size(), 100000);
+    EXPECT_EQ(engine.extraFields[1], "second");
+    EXPECT_EQ(engine.extraFields.back(), "last");
+    EXPECT_EQ(engine.extraFields.count(QByteArray()), 100000 - 2);
+}
 
 class BadExtraFieldCount : public TempDirTest, public ::testing::WithParamInterface<const char*> {
 };

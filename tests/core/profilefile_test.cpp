@@ -105,7 +105,7 @@ TEST_F(ProfileFileTest, MissingFileReadsDefaultsAndCreatesNothing)
     {
         ProfileFile file(missing);
         EXPECT_EQ(file.read("Any", "key", Fallback), Fallback);
-        EXPECT_TRUE(file.keys("Any").isEmpty());
+        EXPECT_TRUE(file.entries("Any").isEmpty());
         EXPECT_EQ(file.commit(), std::nullopt);
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
@@ -374,13 +374,16 @@ TEST_P(BadInputFile, ReadsValueOrDefaultAndWritesAroundIt)
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInputFile, ::testing::ValuesIn(BadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProfileFileTest, KeysListsEachKeyOnceInFileOrder)
+TEST_F(ProfileFileTest, EntriesListEachKeyOnceInFileOrder)
 {
     writeBytes(path("f.ini"), "[X]\r\nextra1=a\r\n[ExtraFields]\r\nextrafields=2\r\n; c=1\r\n"
-                              "Extra2=b\r\nEXTRA2=dup\r\nnoequals\r\nextra1=c\r\n[Y]\r\nextra9=z\r\n");
+                              "Extra2 = \" b \"\r\nEXTRA2=dup\r\nnoequals\r\nextra1=c\r\n"
+                              "[Y]\r\nextra9=z\r\n");
     ProfileFile file(path("f.ini"));
-    EXPECT_EQ(file.keys("extrafields"), (QList<QByteArray>{"extrafields", "Extra2", "extra1"}));
-    EXPECT_TRUE(file.keys("Missing").isEmpty());
+    using Entries = QList<std::pair<QByteArray, QByteArray>>;
+    EXPECT_EQ(file.entries("extrafields"),
+              (Entries{{"extrafields", "2"}, {"Extra2", " b "}, {"extra1", "c"}}));
+    EXPECT_TRUE(file.entries("Missing").isEmpty());
 }
 
 } // namespace
