@@ -19,7 +19,8 @@ namespace {
 const QColor navy(0, 0, 128);
 
 // A small globe for the button that leads to the web.
-QIcon webIcon() {
+QIcon webIcon()
+{
     QPixmap picture(16, 16);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -35,7 +36,8 @@ QIcon webIcon() {
     return QIcon(picture);
 }
 
-QFrame* makeFrame(QWidget* parent, QFrame::Shadow shadow) {
+QFrame* makeFrame(QWidget* parent, QFrame::Shadow shadow)
+{
     auto* frame = new QFrame(parent);
     frame->setFrameStyle(QFrame::Panel | shadow);
     frame->setLineWidth(1);
@@ -44,7 +46,8 @@ QFrame* makeFrame(QWidget* parent, QFrame::Shadow shadow) {
 
 } // namespace
 
-QPixmap TAbout::productPicture() {
+QPixmap TAbout::productPicture()
+{
     QPixmap picture(265, 89);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -101,7 +104,8 @@ QPixmap TAbout::productPicture() {
 }
 
 TAbout::TAbout(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
     setObjectName(QStringLiteral("TAbout"));
     setWindowTitle(QStringLiteral("About Tarnil"));
     setModal(true);
@@ -113,6 +117,7 @@ TAbout::TAbout(QWidget* parent)
     auto* pictureLayout = new QVBoxLayout(pictureFrame);
     pictureLayout->setContentsMargins(1, 1, 1, 1);
     pictureLayout->addWidget(picture);
+    pictureFrame->setFixedSize(pictureFrame->sizeHint());
 
     auto* textFrame = makeFrame(this, QFrame::Sunken);
     auto* title = new QLabel(QStringLiteral("Tarnil(tm) Engine Bulder 2.0"), textFrame);
@@ -128,7 +133,7 @@ TAbout::TAbout(QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
 
     auto* notice = new QLabel(QStringLiteral("Copyright Orvane HQ. All rights reserved.\n"
-                                             "Made for webmasters who submit their own sites."),
+                                             "For webmasters who submit their sites."),
                               textFrame);
     notice->setObjectName(QStringLiteral("notice"));
     notice->setTextFormat(Qt::PlainText);
@@ -139,6 +144,7 @@ TAbout::TAbout(QWidget* parent)
     textLayout->setSpacing(10);
     textLayout->addWidget(title);
     textLayout->addWidget(notice);
+    textFrame->setMinimumWidth(pictureFrame->width());
 
     // Close comes first so that it holds the focus when the box opens.
     auto* close = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
@@ -160,7 +166,7 @@ TAbout::TAbout(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 8);
     layout->setSpacing(6);
-    layout->addWidget(pictureFrame);
+    layout->addWidget(pictureFrame, 0, Qt::AlignHCenter);
     layout->addWidget(textFrame, 1);
     layout->addLayout(buttons);
 

@@ -11,7 +11,8 @@
 namespace {
 
 QToolButton* makeButton(QWidget* parent, const QString& name, const QString& text,
-                        QStyle::StandardPixmap icon) {
+                        QStyle::StandardPixmap icon)
+{
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(text);
@@ -23,7 +24,8 @@ QToolButton* makeButton(QWidget* parent, const QString& name, const QString& tex
 
 } // namespace
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
     setObjectName(QStringLiteral("helpWindow"));
     // The help may stay open beside the editor; it must not keep the program alive.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -64,15 +66,19 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     updateTitle();
 }
 
-void HelpWindow::showPage(const QUrl& page) {
-    if (browser_->source() != page) browser_->setSource(page);
-    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+void HelpWindow::showPage(const QUrl& page)
+{
+    if (browser_->source() != page)
+        browser_->setSource(page);
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
 }
 
-void HelpWindow::updateTitle() {
+void HelpWindow::updateTitle()
+{
     const QString page = browser_->documentTitle();
     const QString name = tr("Tarnil Engine Builder Help");
     setWindowTitle(page.isEmpty() || page == name ? name : page + QStringLiteral(" - ") + name);
