@@ -1,6 +1,241 @@
 #include "testrun/replyviewer.h"
 
-ReplyViewer::ReplyViewer(QWidget* parent) : QTextBrowser(parent)
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStringDecoder>
+
+#include "shell/messages.h"
+#include "testrun/httpclient.h"
+
+namespace {
+
+// How far into a page its own charset declaration is looked for.
+constexpr qsizetype MetaScanBytes = 4096;
+
+QByteArray charsetOfHeader(const QByteArray& contentType)
 {
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        const qsizetype equals = part.indexOf('=');
+        if (equals < 0 || part.left(equals).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = part.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value.trimmed();
+    }
+    return {};
+}
+
+QByteArray charsetOfMeta(const QByteArray& body)
+{
+    static const QRegularExpression meta(
+        QStringLiteral(R"(<meta\b[^>]*?\bcharset\s*=\s*["']?\s*([A-Za-z0-9_.:+-]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = meta.match(QString::fromLatin1(body.left(MetaScanBytes)));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
+// Browsers read the Latin-1 and ASCII labels as Windows-1252; engines' pages rely on that.
+QStringDecoder decoderFor(QByteArray label)
+{
+    label = label.trimmed().toLower();
+    static const QList<QByteArray> windows1252Labels = {
+        "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1",       "us-ascii",
+        "ascii",      "cp1252",    "x-cp1252",   "cp819",  "ibm819",   "iso-ir-100"};
+    if (windows1252Labels.contains(label))
+        label = "windows-1252";
+    if (label.isEmpty())
+        return QStringDecoder();
+    return QStringDecoder(label.constData());
+}
+
+bool isWebScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+QImage decodeDataImage(const QUrl& url)
+{
+    const QByteArray text = url.toEncoded(QUrl::RemoveScheme);
+    const qsizetype comma = text.indexOf(',');
+    if (comma < 0)
+        return {};
+    const QByteArray header = text.left(comma).toLower();
+    const QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
+    const QByteArray bytes = header.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
+    return QImage::fromData(bytes);
+}
+
+ReplyViewer::LinkOpener& linkOpener()
+{
+    static ReplyViewer::LinkOpener opener;
+    return opener;
+}
+
+} // namespace
+
+ReplyViewer::ReplyViewer(QWidget* parent)
+    : QTextBrowser(parent), network_(new QNetworkAccessManager(this))
+{
+    // No history and no navigation: a click hands the link to the browser.
     setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    setAccessibleName(QStringLiteral("Engine reply"));
+
+    QPalette page = palette();
+    page.setColor(QPalette::Base, Qt::white);
+    page.setColor(QPalette::Text, Qt::black);
+    setPalette(page);
+
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(QStringLiteral("Times New Roman")))
+        document()->setDefaultFont(QFont(QStringLiteral("Times New Roman")));
+    if (families.contains(QStringLiteral("Courier New")))
+        document()->setDefaultStyleSheet(
+            QStringLiteral("pre, code, tt, kbd, samp, xmp, listing { font-family: 'Courier New'; }"));
+
+    connect(this, &QTextBrowser::anchorClicked, this, &ReplyViewer::openLink);
+}
+
+ReplyViewer::~ReplyViewer() { abortImageLoads(); }
+
+void ReplyViewer::clearPage()
+{
+    abortImageLoads();
+    images_.clear();
+    baseUrl_ = QUrl();
+    clear();
+    document()->setBaseUrl(QUrl());
+}
+
+void ReplyViewer::showReply(const QByteArray& body, const QByteArray& contentTypeHeader,
+                            const QUrl& baseUrl)
+{
+    clearPage();
+    baseUrl_ = baseUrl;
+    document()->setBaseUrl(baseUrl);
+    setHtml(decodeReply(body, contentTypeHeader));
+    document()->setBaseUrl(baseUrl);
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+QString ReplyViewer::decodeReply(const QByteArray& body, const QByteArray& contentTypeHeader)
+{
+    if (const auto bom = QStringConverter::encodingForData(body)) {
+        QStringDecoder decoder(*bom);
+        return decoder.decode(body);
+    }
+    for (const QByteArray& label : {charsetOfHeader(contentTypeHeader), charsetOfMeta(body)}) {
+        QStringDecoder decoder = decoderFor(label);
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    QStringDecoder fallback = decoderFor("windows-1252");
+    return fallback.decode(body);
+}
+
+void ReplyViewer::setLinkOpener(LinkOpener opener) { linkOpener() = std::move(opener); }
+
+QImage ReplyViewer::placeholderImage()
+{
+    static const QImage placeholder = [] {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(QColor(160, 160, 160));
+        painter.drawRect(0, 0, 15, 15);
+        return image;
+    }();
+    return placeholder;
+}
+
+QVariant ReplyViewer::loadResource(int type, const QUrl& name)
+{
+    // Qt would read local files for anything answered with an empty value: style sheets and
+    // other resources of the page get an empty text, images a placeholder at the least.
+    if (type != QTextDocument::ImageResource)
+        return QVariant(QString());
+
+    const QUrl url = baseUrl_.resolved(name);
+    const auto known = images_.constFind(url);
+    if (known != images_.constEnd())
+        return known->isNull() ? placeholderImage() : *known;
+
+    if (url.scheme().compare(u"data", Qt::CaseInsensitive) == 0) {
+        const QImage image = decodeDataImage(url);
+        images_.insert(url, image);
+        return image.isNull() ? placeholderImage() : image;
+    }
+    images_.insert(url, QImage());
+    if (isWebScheme(url))
+        startImageLoad(url);
+    return placeholderImage();
+}
+
+void ReplyViewer::startImageLoad(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(HttpClient::DefaultIdleTimeoutMs);
+    QNetworkReply* reply = network_->get(request);
+    loading_.insert(reply, url);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { imageArrived(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
+        if (received > HttpClient::DefaultMaxReplyBytes)
+            reply->abort();
+    });
+}
+
+void ReplyViewer::imageArrived(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    const QUrl url = loading_.take(reply);
+    if (url.isEmpty() || reply->error() != QNetworkReply::NoError)
+        return;
+    const QImage image = QImage::fromData(reply->readAll());
+    if (image.isNull())
+        return;
+    images_.insert(url, image);
+    // The document holds the placeholder for this address; swap it and lay out anew.
+    document()->addResource(QTextDocument::ImageResource, url, image);
+    document()->markContentsDirty(0, document()->characterCount());
+    viewport()->update();
+}
+
+void ReplyViewer::abortImageLoads()
+{
+    const auto replies = loading_.keys();
+    loading_.clear();
+    for (QNetworkReply* reply : replies) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void ReplyViewer::openLink(const QUrl& link)
+{
+    if (link.isRelative() && link.path().isEmpty() && !link.hasQuery() && link.hasFragment()) {
+        scrollToAnchor(link.fragment());
+        return;
+    }
+    const QUrl target = baseUrl_.resolved(link);
+    const QString scheme = target.scheme().toLower();
+    // Only addresses a browser opens as pages; a script or a local file is never started.
+    if (!isWebScheme(target) && scheme != u"mailto")
+        return;
+    const bool opened = linkOpener() ? linkOpener()(target) : QDesktopServices::openUrl(target);
+    if (!opened)
+        Messages::show(this, QStringLiteral("Couldn't launch default browser"));
 }
