@@ -1,11 +1,11 @@
 #include <QApplication>
-#include <QMainWindow>
 
-int main(int argc, char* argv[])
-{
+#include "shell/tmain.h"
+
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarnil Engine Builder"));
+    QApplication::setApplicationName("Tarnil EngineBuilder");
+    Tmain window;
     window.show();
     return app.exec();
 }

@@ -1,0 +1,121 @@
+#include "shell/createtestpage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "shell/basepage.h"
+#include "shell/buttonpictures.h"
+#include "shell/statusled.h"
+#include "testrun/replyviewer.h"
+
+namespace {
+
+constexpr int ButtonWidth = 121;
+constexpr int ButtonHeight = 52;
+constexpr int SiteBoxWidth = 305;
+constexpr int HelpSiteBox = 1019;
+constexpr int HelpViewer = 1017;
+
+// A flat picture button that never takes the focus, so clicking it leaves the
+// engine label alone.
+QToolButton* pictureButton(const char* name, const QString& text, const QIcon& icon) {
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setText(text);
+    button->setIcon(icon);
+    button->setIconSize(ButtonPictures::size());
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumSize(ButtonWidth, ButtonHeight);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+CreateTestPage::CreateTestPage(QWidget* parent)
+    : QWidget(parent), Label178(new QLabel("None Loaded")),
+      btn2(pictureButton("btn2", "Load Engine", ButtonPictures::loadEngine())),
+      btn3(pictureButton("btn3", "Save Engine", ButtonPictures::saveEngine())),
+      btn4(pictureButton("btn4", "Delete Engine", ButtonPictures::deleteEngine())),
+      btn1(pictureButton("btn1", "Test Engine", ButtonPictures::testEngine())),
+      ExplorerButton1(
+          pictureButton("ExplorerButton1", "Cancel Test", ButtonPictures::cancelTest())),
+      ComboBox1(new QComboBox), Led(new StatusLed), viewer(new ReplyViewer) {
+    // Engine label: a fixed area of two lines; a longer name is cut off.
+    QFrame* enginePanel = PageParts::panel(QFrame::Sunken);
+    auto* engineLayout = new QVBoxLayout(enginePanel);
+    engineLayout->setContentsMargins(4, 3, 4, 3);
+    engineLayout->setSpacing(1);
+    auto* engineCaption = new QLabel("Engine:", enginePanel);
+    engineCaption->setTextFormat(Qt::PlainText);
+    engineLayout->addWidget(engineCaption);
+    Label178->setObjectName("Label178");
+    Label178->setParent(enginePanel);
+    Label178->setTextFormat(Qt::PlainText);
+    Label178->setWordWrap(true);
+    Label178->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label178->setFixedSize(ButtonWidth, qMax(25, 2 * Label178->fontMetrics().lineSpacing() + 2));
+    Label178->setAccessibleDescription("Engine in hand");
+    engineLayout->addWidget(Label178);
+
+    QFrame* buttonFrame = PageParts::panel(QFrame::Raised);
+    auto* buttonLayout = new QVBoxLayout(buttonFrame);
+    buttonLayout->setContentsMargins(2, 2, 2, 2);
+    buttonLayout->setSpacing(0);
+    for (QToolButton* button : {btn2, btn3, btn4, btn1, ExplorerButton1}) {
+        button->setParent(buttonFrame);
+        buttonLayout->addWidget(button);
+    }
+    buttonLayout->addStretch(1);
+
+    // The strip with the site box.
+    QFrame* strip = PageParts::panel(QFrame::Raised);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(8, 4, 8, 4);
+    ComboBox1->setObjectName("ComboBox1");
+    ComboBox1->setParent(strip);
+    ComboBox1->setEditable(true);
+    // Typing must load exactly what was typed: no inline completion, no new items.
+    ComboBox1->setCompleter(nullptr);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setEditText("Select a site to test with");
+    ComboBox1->setMinimumWidth(SiteBoxWidth);
+    PageParts::setHelpContext(ComboBox1, HelpSiteBox);
+    QLabel* siteLabel = PageParts::buddyLabel("Site to test with:", ComboBox1, strip);
+    Led->setObjectName("Led");
+    Led->setParent(strip);
+    Led->setAccessibleName("Transfer light");
+    Led->setAccessibleDescription("off");
+    stripLayout->addWidget(siteLabel);
+    stripLayout->addWidget(ComboBox1);
+    stripLayout->addSpacing(6);
+    stripLayout->addWidget(Led);
+    stripLayout->addStretch(1);
+
+    QFrame* viewerPanel = PageParts::panel(QFrame::Sunken);
+    auto* viewerLayout = new QVBoxLayout(viewerPanel);
+    viewerLayout->setContentsMargins(1, 1, 1, 1);
+    viewer->setObjectName("viewer");
+    viewer->setParent(viewerPanel);
+    viewer->setAccessibleName("Engine reply");
+    PageParts::setHelpContext(viewer, HelpViewer);
+    viewerLayout->addWidget(viewer);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addWidget(enginePanel, 0, 0);
+    layout->addWidget(buttonFrame, 1, 0);
+    layout->addWidget(strip, 0, 1);
+    layout->addWidget(viewerPanel, 1, 1);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(1, 1);
+
+    setTabOrder(ComboBox1, viewer);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The "Create / Test" page: the engine label, the five command buttons, the site box,
+// the transfer light and the pane with the engine's reply.
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+class ReplyViewer;
+class StatusLed;
+
+class CreateTestPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CreateTestPage(QWidget* parent = nullptr);
+
+    QLabel* const Label178;             // the engine label
+    QToolButton* const btn2;            // "Load Engine"
+    QToolButton* const btn3;            // "Save Engine"
+    QToolButton* const btn4;            // "Delete Engine"
+    QToolButton* const btn1;            // "Test Engine"
+    QToolButton* const ExplorerButton1; // "Cancel Test"
+    QComboBox* const ComboBox1;         // the site box
+    StatusLed* const Led;
+    ReplyViewer* const viewer;
+};

@@ -1,0 +1,104 @@
+#include "shell/enginedatapage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "shell/basepage.h"
+
+namespace {
+
+constexpr int NarrowBox = 225;
+constexpr int WideBox = 337;
+constexpr int BoxMargin = 8;
+
+// One framed box: bold heading, explanation, and the input at its foot.
+QFrame* inputBox(const QString& title, const QString& explanation, QWidget* input, int width,
+                 int helpContext) {
+    QFrame* frame = PageParts::panel(QFrame::Raised);
+    frame->setFixedWidth(width);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(BoxMargin, BoxMargin / 2, BoxMargin, BoxMargin);
+    layout->setSpacing(4);
+    QLabel* heading = PageParts::heading(title, frame);
+    heading->setBuddy(input);
+    layout->addWidget(heading);
+    layout->addWidget(PageParts::wrappedText(explanation, width - 2 * BoxMargin - 2, frame));
+    layout->addStretch(1);
+    input->setParent(frame);
+    layout->addWidget(input);
+    PageParts::setHelpContext(input, helpContext);
+    return frame;
+}
+
+} // namespace
+
+EngineDataPage::EngineDataPage(int width, QWidget* parent)
+    : QWidget(parent), aeenginename(new QLineEdit), aeurl(new QLineEdit), aemethod(new QComboBox),
+      aeaction(new QLineEdit) {
+    aeenginename->setObjectName("aeenginename");
+    aeurl->setObjectName("aeurl");
+    aemethod->setObjectName("aemethod");
+    aeaction->setObjectName("aeaction");
+
+    aeurl->setText("http://");
+    aeaction->setText("http://");
+    aemethod->setEditable(true);
+    // Typed text stays as typed: no inline completion, and Return adds no method.
+    aemethod->setCompleter(nullptr);
+    aemethod->setInsertPolicy(QComboBox::NoInsert);
+    aemethod->addItems({"POST", "GET"});
+    aemethod->setCurrentIndex(0);
+
+    auto* layout = new QVBoxLayout(this);
+    const int m = PageParts::PageMargin;
+    layout->setContentsMargins(m, m, m, m);
+    layout->addWidget(PageParts::pageHeader(
+        "Engine Data",
+        {"It is very important that the data you enter on this page is 100% accurate.  If you "
+         "are unsure about the data for the engine you are working with, we suggest that you go "
+         "to the site with your web browser and view the source.",
+         "This will help assure that you get accurate data so that you can build a successful "
+         "engine configuration,"},
+        width));
+
+    // The boxes keep their given widths and share out what the font adds to the page.
+    const int spacing = 6;
+    const int spare = qMax(0, width - NarrowBox - WideBox - spacing);
+    const int narrow = NarrowBox + spare * NarrowBox / (NarrowBox + WideBox);
+    const int wide = width - spacing - narrow;
+    auto* boxes = new QGridLayout;
+    boxes->setSpacing(spacing);
+    boxes->addWidget(inputBox("Engine Name",
+                              "Enter a name which you will use to identify this engine.  Use "
+                              "Alpha Numeric Characters only.",
+                              aeenginename, narrow, 1007),
+                     0, 0);
+    boxes->addWidget(inputBox("URL for Engine Additions",
+                              "Enter the full URL to the page that accepts additions for this "
+                              "engine or directory.  For example, if you would manually add this "
+                              "site from a web browser, what page would you be on while filling "
+                              "out the form?",
+                              aeurl, wide, 1026),
+                     0, 1);
+    boxes->addWidget(inputBox("Method",
+                              "Select the method used by this engine or directory for its form "
+                              "processing.",
+                              aemethod, narrow, 1012),
+                     1, 0);
+    boxes->addWidget(inputBox("URL to Form Action",
+                              "Enter the full URL to the form action that will process the "
+                              "submissions to this engine.  This is *not* the web page for the "
+                              "engine.  Usually this will be the cgi, perl or exe that processes "
+                              "the form.",
+                              aeaction, wide, 1027),
+                     1, 1);
+    layout->addLayout(boxes);
+    layout->addStretch(1);
+
+    setTabOrder(aeenginename, aeurl);
+    setTabOrder(aeurl, aemethod);
+    setTabOrder(aemethod, aeaction);
+}

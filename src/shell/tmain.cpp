@@ -1,0 +1,243 @@
+#include "shell/tmain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "engines/lengine.h"
+#include "shell/basepage.h"
+#include "shell/categoriespage.h"
+#include "shell/cp1252.h"
+#include "shell/createtestpage.h"
+#include "shell/enginedatapage.h"
+#include "shell/fieldspage.h"
+#include "shell/guard.h"
+#include "sites/sitestore.h"
+
+namespace {
+
+const QString NoEngine = QStringLiteral("None Loaded");
+
+// Bringing a page to the front must not carry the focus into it: the Create / Test
+// page takes the engine name only when the user moves the focus there himself. So a
+// click on a tab, or Ctrl+Tab, first puts the focus on the tabs.
+class PageControl : public QTabWidget {
+  public:
+    explicit PageControl(QWidget* parent) : QTabWidget(parent) {
+        setObjectName("pages");
+        tabBar()->setFocusPolicy(Qt::StrongFocus);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool switchesPage =
+            (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+            (event->modifiers() & Qt::ControlModifier);
+        QWidget* focus = QApplication::focusWidget();
+        if (switchesPage && focus && currentWidget() && currentWidget()->isAncestorOf(focus))
+            tabBar()->setFocus(Qt::TabFocusReason);
+        QTabWidget::keyPressEvent(event);
+    }
+};
+
+// A site name as the profiles file spells it. A character that Windows-1252 lacks
+// cannot be part of a stored name, so it only has to be kept from matching one.
+QByteArray siteNameBytes(const QString& text) {
+    if (std::optional<QByteArray> bytes = toCp1252(text)) return *bytes;
+    QByteArray result;
+    for (char32_t codePoint : text.toUcs4()) {
+        const std::optional<QByteArray> one = toCp1252(QString::fromUcs4(&codePoint, 1));
+        result += one ? *one : QByteArray("?");
+    }
+    return result;
+}
+
+// Sets a combo box's text whole, keeping the list's pick in step with it.
+void setComboText(QComboBox* box, const QString& text) {
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    box->setEditText(text);
+}
+
+} // namespace
+
+Tmain::Tmain(QWidget* parent)
+    : QMainWindow(parent), baseDir_(QDir::currentPath()), engineLoad_(new Tengineload(this)),
+      siteLoader_(baseDir_) {
+    setWindowTitle("Tarnil Engine Builder");
+
+    pages_ = new PageControl(this);
+    // The category rows decide how wide the pages must be for the platform's font.
+    categories_ = new CategoryTranslationsPage;
+    const int width = categories_->contentWidth();
+    engineData_ = new EngineDataPage(width);
+    fields_ = new FieldTranslationsPage(width);
+    createTest_ = new CreateTestPage;
+    pages_->addTab(engineData_, "Engine Data");
+    pages_->addTab(fields_, "Field Translations");
+    pages_->addTab(categories_, "Category Translations");
+    pages_->addTab(createTest_, "Create / Test");
+    pages_->setCurrentIndex(0);
+
+    aeenginename = engineData_->aeenginename;
+    aeurl = engineData_->aeurl;
+    aemethod = engineData_->aemethod;
+    aeaction = engineData_->aeaction;
+    extralist = fields_->extralist;
+    Label178 = createTest_->Label178;
+    btn1 = createTest_->btn1;
+    btn2 = createTest_->btn2;
+    btn3 = createTest_->btn3;
+    btn4 = createTest_->btn4;
+    ExplorerButton1 = createTest_->ExplorerButton1;
+    ComboBox1 = createTest_->ComboBox1;
+    Led = createTest_->Led;
+    viewer = createTest_->viewer;
+
+    // The page control keeps its size when the window is resized; it is only made
+    // larger than the given size where the platform's font needs the room.
+    pages_->setFixedSize(pages_->minimumSizeHint().expandedTo(QSize(593, 377)));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pages_, 0, Qt::AlignLeft | Qt::AlignTop);
+    setCentralWidget(central);
+
+    buildMenus();
+
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &Tmain::ComboBox1Change);
+    connect(ComboBox1, &QComboBox::textActivated, this, &Tmain::ComboBox1Change);
+    connect(qApp, &QApplication::focusChanged, this, &Tmain::focusChanged);
+
+    resize(minimumSizeHint().expandedTo(QSize(602, 424)));
+    PageParts::centerOnScreen(this);
+}
+
+Tmain::~Tmain() {
+    // The pages lose the focus while they are destroyed; this window must not hear of it.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void Tmain::buildMenus() {
+    auto action = [this](QMenu* menu, const char* name, const QString& text) {
+        QAction* item = menu->addAction(text);
+        item->setObjectName(name);
+        return item;
+    };
+    QMenu* file = menuBar()->addMenu("File");
+    file->setObjectName("menuFile");
+    actionClearAllFields = action(file, "actionClearAllFields", "Clear all Fields");
+    actionExit = action(file, "actionExit", "Exit");
+    QMenu* help = menuBar()->addMenu("Help");
+    help->setObjectName("menuHelp");
+    actionHelp = action(help, "actionHelp", "Help");
+    actionHomePage = action(help, "actionHomePage", "Connect to Orvane HQ");
+    actionAbout = action(help, "actionAbout", "About");
+
+    connect(actionClearAllFields, &QAction::triggered, this,
+            [this] { guarded(this, [this] { clearAllFields(); }); });
+    connect(actionExit, &QAction::triggered, this, &QWidget::close);
+}
+
+QString Tmain::engineLabel() const {
+    return Label178->text();
+}
+
+void Tmain::setEngineLabel(const QString& text) {
+    Label178->setText(text);
+}
+
+std::optional<EngineDefinition> Tmain::readEditor(QString* badBox) const {
+    EngineDefinition engine;
+    bool ok = true;
+    auto take = [&](const QString& text, const QString& label, QByteArray& into) {
+        if (!ok) return;
+        if (std::optional<QByteArray> bytes = toCp1252(text)) {
+            into = *bytes;
+        } else {
+            ok = false;
+            if (badBox) *badBox = label;
+        }
+    };
+    auto takeBox = [&](const QLineEdit* box, QByteArray& into) {
+        take(box->text(), PageParts::labelFor(box), into);
+    };
+    takeBox(aeenginename, engine.name);
+    takeBox(aeurl, engine.addUrl);
+    take(aemethod->currentText(), PageParts::labelFor(aemethod), engine.method);
+    takeBox(aeaction, engine.action);
+    for (int f = 0; f < StandardFieldCount; ++f)
+        takeBox(fields_->box(static_cast<StandardField>(f)), engine.fields[f]);
+    for (int index = 0; index < Categories::Count; ++index)
+        takeBox(categories_->box(index), engine.categories[index]);
+    for (int row = 0; row < extralist->count(); ++row)
+        take(extralist->item(row)->text(), FieldTranslationsPage::ExtraFieldsLabel,
+             engine.extraFields.emplace_back());
+    if (!ok) return std::nullopt;
+    return engine;
+}
+
+void Tmain::fillEditor(const EngineDefinition& engine) {
+    aeenginename->setText(fromCp1252(engine.name));
+    aeurl->setText(fromCp1252(engine.addUrl));
+    setComboText(aemethod, fromCp1252(engine.method));
+    aeaction->setText(fromCp1252(engine.action));
+    for (int f = 0; f < StandardFieldCount; ++f)
+        fields_->box(static_cast<StandardField>(f))->setText(fromCp1252(engine.fields[f]));
+    for (int index = 0; index < Categories::Count; ++index)
+        categories_->box(index)->setText(fromCp1252(engine.categories[index]));
+    extralist->clear();
+    for (const QByteArray& entry : engine.extraFields)
+        extralist->addItem(fromCp1252(entry));
+}
+
+void Tmain::clearAllFields() {
+    setEngineLabel(NoEngine);
+    aeenginename->clear();
+    aeurl->clear();
+    setComboText(aemethod, QString());
+    aeaction->clear();
+    for (int f = 0; f < StandardFieldCount; ++f)
+        fields_->box(static_cast<StandardField>(f))->clear();
+    for (int index = 0; index < Categories::Count; ++index)
+        categories_->box(index)->clear();
+}
+
+void Tmain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        guarded(this, [this] { FormShow(); });
+    }
+}
+
+void Tmain::FormShow() {
+    const std::optional<QList<QByteArray>> names = readProfileList(baseDir_);
+    if (!names) return;
+    // Filling the list must not change the text the user sees in the box.
+    const QString text = ComboBox1->currentText();
+    ComboBox1->clear();
+    for (const QByteArray& name : *names)
+        ComboBox1->addItem(fromCp1252(name));
+    setComboText(ComboBox1, text);
+}
+
+void Tmain::ComboBox1Change(const QString& text) {
+    guarded(this, [&] { siteLoader_.loadProfile(siteNameBytes(text), record_); });
+}
+
+void Tmain::focusChanged(QWidget* old, QWidget* now) {
+    // Only a move from another control of this window counts: the focus coming back
+    // from nowhere when the window is reactivated is no entry into the page.
+    if (!old || !now || old->window() != this) return;
+    if (createTest_->isAncestorOf(now) && !createTest_->isAncestorOf(old))
+        setEngineLabel(aeenginename->text());
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The main window, the engine editor: four pages holding one engine definition,
+// the File and Help menus, and what the commands of the other windows share.
+
+#include <QMainWindow>
+#include <memory>
+#include <optional>
+
+#include "engines/enginefile.h"
+#include "sites/lprofile.h"
+#include "sites/testsite.h"
+
+class CategoryTranslationsPage;
+class CreateTestPage;
+class EngineDataPage;
+class FieldTranslationsPage;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QToolButton;
+class ReplyViewer;
+class StatusLed;
+class Tengineload;
+
+class Tmain : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit Tmain(QWidget* parent = nullptr);
+    ~Tmain() override;
+
+    // The working directory when the window was made; every data path starts there.
+    const QString& baseDir() const { return baseDir_; }
+
+    // Set by a test run so that the next save skips its confirmation.
+    bool quietSave() const { return quietSave_; }
+    void setQuietSave(bool quiet) { quietSave_ = quiet; }
+
+    Tform1& record() { return record_; }
+    const Tsiteload& siteLoader() const { return siteLoader_; }
+    Tengineload& engineLoadDialog() { return *engineLoad_; }
+
+    QString engineLabel() const;
+    void setEngineLabel(const QString& text);
+
+    // The editor as a definition in Windows-1252. When a box holds a character that
+    // Windows-1252 cannot store, gives nothing and names that box's label in `badBox`.
+    std::optional<EngineDefinition> readEditor(QString* badBox) const;
+    // Sets every box and replaces the extra fields list.
+    void fillEditor(const EngineDefinition& engine);
+    // Empties the editor's boxes and resets the engine label; the extra fields stay.
+    void clearAllFields();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildMenus();
+    void FormShow();
+    void ComboBox1Change(const QString& text);
+    void focusChanged(QWidget* old, QWidget* now);
+
+    QString baseDir_;
+    bool quietSave_ = false;
+    bool shown_ = false;
+    Tengineload* engineLoad_;
+    Tsiteload siteLoader_;
+    Tform1 record_;
+
+    QTabWidget* pages_;
+    EngineDataPage* engineData_;
+    FieldTranslationsPage* fields_;
+    CategoryTranslationsPage* categories_;
+    CreateTestPage* createTest_;
+
+    // The named controls of the pages.
+    QLineEdit* aeenginename;
+    QLineEdit* aeurl;
+    QComboBox* aemethod;
+    QLineEdit* aeaction;
+    QListWidget* extralist;
+    QLabel* Label178;
+    QToolButton* btn1;
+    QToolButton* btn2;
+    QToolButton* btn3;
+    QToolButton* btn4;
+    QToolButton* ExplorerButton1;
+    QComboBox* ComboBox1;
+    StatusLed* Led;
+    ReplyViewer* viewer;
+
+    QAction* actionClearAllFields;
+    QAction* actionExit;
+    QAction* actionHelp;
+    QAction* actionHomePage;
+    QAction* actionAbout;
+};
