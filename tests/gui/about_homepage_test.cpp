@@ -69,7 +69,8 @@ protected:
                 return;
             }
             opened = box;
-            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            // The box counts as active with its owner; wait until it holds the keyboard.
+            EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }));
             drive(box);
             if (box->isVisible())
                 box->reject();

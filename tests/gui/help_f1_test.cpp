@@ -112,7 +112,8 @@ void pressF1In(QWidget* widget)
     QWidget* window = widget->window();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A dialog counts as active with its owner, so wait until it holds the keyboard itself.
+    ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
     widget->setFocus(Qt::OtherFocusReason);
     QWidget* focused = QApplication::focusWidget();
     ASSERT_TRUE(focused == widget || widget->isAncestorOf(focused))
