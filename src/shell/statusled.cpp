@@ -24,6 +24,9 @@ void StatusLed::setState(State state)
         setTrueColor(SendingColor);
         setBlink(true);
         setValue(true);
+        // A new transfer starts its blinking from the lit half.
+        setPhase(true);
+        blinkTimer_->start();
         setAccessibleDescription(QStringLiteral("sending"));
         break;
     case State::Failed:
