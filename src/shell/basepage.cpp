@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "shell/help.h"
+
 namespace PageParts {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr int PagePaneFrame = 2;
 } // namespace
 
 void setHelpContext(QWidget* widget, int context) {
-    widget->setProperty(HelpContextProperty, context);
+    widget->setProperty(::HelpContextProperty, context);
 }
 
 void centerOnScreen(QWidget* window) {

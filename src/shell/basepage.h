@@ -10,9 +10,7 @@ class QVBoxLayout;
 
 namespace PageParts {
 
-// Name of the int property that carries a control's help topic number.
-inline constexpr char HelpContextProperty[] = "helpContext";
-
+// Gives a control its help topic number (the property that help reads).
 void setHelpContext(QWidget* widget, int context);
 
 // Puts a window in the middle of its screen's free area.

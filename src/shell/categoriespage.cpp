@@ -45,6 +45,8 @@ CategoryTranslationsPage::CategoryTranslationsPage(QWidget* parent)
     rowsArea_->setWidget(rows);
     rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab goes from box to box; the area itself is no stop.
+    rowsArea_->setFocusPolicy(Qt::NoFocus);
     PageParts::setHelpContext(rowsArea_, HelpCategories);
     // The area is as wide as its rows need, so no label is ever cut off sideways,
     // and the page grows with it.

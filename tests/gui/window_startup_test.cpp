@@ -1,0 +1,173 @@
+// Start-up of the editor: base directory, site box filled from the profile list, size,
+// Exit, and the error box.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+#include "editorfixture.h"
+#include "engines/lengine.h"
+#include "messagelog.h"
+#include "shell/guard.h"
+
+namespace {
+
+const QString SiteBoxStart = QStringLiteral("Select a site to test with");
+
+QStringList items(const QComboBox* box) {
+    QStringList result;
+    for (int i = 0; i < box->count(); ++i)
+        result.append(box->itemText(i));
+    return result;
+}
+
+class StartupTest : public EditorTest {};
+
+TEST_F(StartupTest, WithoutSiteStoreTheSiteBoxOffersNothingAndNothingIsReported) {
+    MessageLog log;
+    Tmain& editor = showWindow();
+    auto* siteBox = control<QComboBox>("ComboBox1");
+    EXPECT_EQ(editor.windowTitle(), "Tarnil Engine Builder");
+    EXPECT_EQ(siteBox->count(), 0);
+    EXPECT_EQ(siteBox->currentText(), SiteBoxStart);
+    EXPECT_EQ(pages()->currentIndex(), 0);
+    EXPECT_TRUE(log.boxes().isEmpty());
+    EXPECT_EQ(editor.record(), Tform1{}) << "no profile is loaded at start";
+    EXPECT_FALSE(editor.quietSave());
+    EXPECT_EQ(editor.engineLabel(), "None Loaded");
+    EXPECT_FALSE(editor.engineLoadDialog().isVisible());
+    EXPECT_EQ(editor.engineLoadDialog().parent(), &editor);
+    EXPECT_FALSE(QDir(workspace.filePath("data")).exists()) << "start-up writes nothing";
+}
+
+class ProfileListLineEnds : public StartupTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProfileListLineEnds, SiteBoxOffersTheListedNamesInFileOrder) {
+    workspace.writeProfileList({"Zeta Site", "Alpha & Co", "Caf\xE9"}, GetParam());
+    Tmain& editor = showWindow();
+    auto* siteBox = control<QComboBox>("ComboBox1");
+    EXPECT_EQ(items(siteBox), QStringList({"Zeta Site", "Alpha & Co", QString::fromUtf8("Café")}));
+    EXPECT_EQ(siteBox->currentText(), SiteBoxStart) << "filling the list keeps the box's text";
+    EXPECT_EQ(editor.record(), Tform1{}) << "filling the list loads no profile";
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ProfileListLineEnds, ::testing::Values("\r\n", "\n", "\r"));
+
+TEST_F(StartupTest, TheListIsReadOnlyWhenTheWindowIsFirstShown) {
+    workspace.writeProfileList({"First"});
+    Tmain& editor = makeWindow();
+    auto* siteBox = control<QComboBox>("ComboBox1");
+    EXPECT_EQ(siteBox->count(), 0) << "nothing is read before the window shows";
+    workspace.writeProfileList({"Second", "Third"});
+    showWindow();
+    EXPECT_EQ(items(siteBox), QStringList({"Second", "Third"}));
+
+    workspace.writeProfileList({"Fourth"});
+    editor.hide();
+    showWindow();
+    EXPECT_EQ(items(siteBox), QStringList({"Second", "Third"}));
+}
+
+TEST_F(StartupTest, BaseDirectoryIsTheWorkingDirectoryWhenTheWindowIsMade) {
+    workspace.writeProfileList({"Home Site"});
+    Tmain& editor = makeWindow();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    EXPECT_EQ(QDir(editor.baseDir()), QDir(workspace.path()));
+    EXPECT_FALSE(editor.baseDir().endsWith('/'));
+    showWindow();
+    EXPECT_EQ(items(control<QComboBox>("ComboBox1")), QStringList({"Home Site"}));
+}
+
+TEST_F(StartupTest, OpensAtTheGivenSizeCentredWithThePagesFixed) {
+    Tmain& editor = showWindow();
+    EXPECT_GE(editor.width(), 602);
+    EXPECT_GE(editor.height(), 424);
+    QTabWidget* tabs = pages();
+    EXPECT_GE(tabs->width(), 593);
+    EXPECT_GE(tabs->height(), 377);
+    EXPECT_EQ(tabs->pos(), QPoint(0, 0));
+    const QPoint screenCentre = editor.screen()->availableGeometry().center();
+    // Centred to within the frame the platform draws around the window.
+    EXPECT_LE((editor.geometry().center() - screenCentre).manhattanLength(), 10);
+
+    const QSize pagesSize = tabs->size();
+    editor.resize(editor.size() + QSize(200, 150));
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->size(), pagesSize) << "the page control does not follow the window";
+}
+
+TEST_F(StartupTest, ExitEndsAtOnceWithoutAQuestion) {
+    MessageLog log;
+    Tmain& editor = showWindow();
+    control<QLineEdit>("aeenginename")->setText("Unsaved");
+    control<QAction>("actionExit")->trigger();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_TRUE(log.boxes().isEmpty());
+}
+
+TEST_F(StartupTest, MenusHoldTheirCommandsWithoutShortcuts) {
+    makeWindow();
+    const std::pair<const char*, const char*> commands[] = {
+        {"actionClearAllFields", "Clear all Fields"},
+        {"actionExit", "Exit"},
+        {"actionHelp", "Help"},
+        {"actionHomePage", "Connect to Orvane HQ"},
+        {"actionAbout", "About"}};
+    for (const auto& [name, text] : commands) {
+        auto* action = control<QAction>(name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), text);
+        EXPECT_TRUE(action->shortcut().isEmpty()) << name;
+        EXPECT_FALSE(action->text().contains('&')) << name;
+    }
+}
+
+// The error box: the message as thrown, with a full stop after a character that sorts
+// after "." (a letter, a digit, "?"), and the window goes on.
+struct ErrorCase {
+    const char* thrown;
+    const char* shown;
+};
+
+class ErrorBoxText : public StartupTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorBoxText, EscapingErrorIsShownWithTheApplicationTitle) {
+    MessageLog log;
+    Tmain& editor = showWindow();
+    bool restRan = false;
+    guarded(&editor, [&] {
+        throw UserError(QString::fromUtf8(GetParam().thrown));
+        restRan = true;
+    });
+    EXPECT_FALSE(restRan);
+    ASSERT_EQ(log.boxes().size(), 1);
+    EXPECT_EQ(log.boxes()[0].kind, Messages::Kind::Error);
+    EXPECT_EQ(log.boxes()[0].caption, "Tarnil EngineBuilder");
+    EXPECT_EQ(log.boxes()[0].text, QString::fromUtf8(GetParam().shown));
+    EXPECT_TRUE(editor.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxText,
+    ::testing::Values(ErrorCase{"Unable to write to data/a.tnx", "Unable to write to data/a.tnx."},
+                      ErrorCase{"'x' is not a valid integer value",
+                                "'x' is not a valid integer value."},
+                      ErrorCase{"Cannot create file 12", "Cannot create file 12."},
+                      ErrorCase{"Already ended.", "Already ended."},
+                      ErrorCase{"Really?", "Really?."}, ErrorCase{"Stop!", "Stop!"},
+                      ErrorCase{"(code 7)", "(code 7)"}, ErrorCase{"Path C:\\", "Path C:\\."},
+                      ErrorCase{"", ""}));
+
+TEST_F(StartupTest, AnyStandardErrorReachesTheErrorBox) {
+    MessageLog log;
+    Tmain& editor = makeWindow();
+    guarded(&editor, [] { throw std::runtime_error("out of room"); });
+    EXPECT_EQ(log.texts(), QStringList({"out of room."}));
+}
+
+} // namespace
