@@ -3,8 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 
-StatusLed::StatusLed(QWidget* parent) : QWidget(parent), blinkTimer_(new QTimer(this))
-{
+StatusLed::StatusLed(QWidget* parent) : QWidget(parent), blinkTimer_(new QTimer(this)) {
     setFixedSize(16, 16);
     setAccessibleName(QStringLiteral("Transfer light"));
     setAccessibleDescription(QStringLiteral("off"));
@@ -12,8 +11,7 @@ StatusLed::StatusLed(QWidget* parent) : QWidget(parent), blinkTimer_(new QTimer(
     connect(blinkTimer_, &QTimer::timeout, this, [this] { setPhase(!phaseOn_); });
 }
 
-void StatusLed::setState(State state)
-{
+void StatusLed::setState(State state) {
     state_ = state;
     switch (state) {
     case State::Off:
@@ -38,47 +36,38 @@ void StatusLed::setState(State state)
     }
 }
 
-void StatusLed::setTrueColor(const QColor& color)
-{
+void StatusLed::setTrueColor(const QColor& color) {
     trueColor_ = color;
     update();
 }
 
-void StatusLed::setFalseColor(const QColor& color)
-{
+void StatusLed::setFalseColor(const QColor& color) {
     falseColor_ = color;
     update();
 }
 
-void StatusLed::setValue(bool value)
-{
-    if (value == value_)
-        return;
+void StatusLed::setValue(bool value) {
+    if (value == value_) return;
     const bool wasLit = isLit();
     value_ = value;
     phaseOn_ = true; // a light switched on shows its colour at once
     updateTimer();
-    if (isLit() != wasLit)
-        emit litChanged(isLit());
+    if (isLit() != wasLit) emit litChanged(isLit());
     update();
 }
 
-void StatusLed::setBlink(bool blink)
-{
+void StatusLed::setBlink(bool blink) {
     blink_ = blink;
-    if (!blink)
-        setPhase(true);
+    if (!blink) setPhase(true);
     updateTimer();
 }
 
-void StatusLed::setInterval(int ms)
-{
+void StatusLed::setInterval(int ms) {
     interval_ = ms;
     blinkTimer_->setInterval(ms);
 }
 
-void StatusLed::setPhase(bool on)
-{
+void StatusLed::setPhase(bool on) {
     const bool wasLit = isLit();
     phaseOn_ = on;
     if (isLit() != wasLit) {
@@ -87,18 +76,15 @@ void StatusLed::setPhase(bool on)
     }
 }
 
-void StatusLed::updateTimer()
-{
+void StatusLed::updateTimer() {
     if (value_ && blink_) {
-        if (!blinkTimer_->isActive())
-            blinkTimer_->start();
+        if (!blinkTimer_->isActive()) blinkTimer_->start();
     } else {
         blinkTimer_->stop();
     }
 }
 
-void StatusLed::paintEvent(QPaintEvent*)
-{
+void StatusLed::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(64, 64, 64));

@@ -14,7 +14,7 @@ class StatusLed : public QWidget {
     Q_PROPERTY(bool blink READ blink WRITE setBlink)
     Q_PROPERTY(int interval READ interval WRITE setInterval)
     Q_PROPERTY(bool lit READ isLit NOTIFY litChanged)
-public:
+  public:
     enum class State { Off, Sending, Failed };
     Q_ENUM(State)
 
@@ -45,13 +45,13 @@ public:
 
     QSize sizeHint() const override { return {16, 16}; }
 
-signals:
+  signals:
     void litChanged(bool lit);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void setPhase(bool on);
     void updateTimer();
 

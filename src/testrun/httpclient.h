@@ -14,7 +14,7 @@ class QTimer;
 
 class HttpClient : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Method { Get, Post };
 
     static inline const QByteArray UserAgent = "devSoft's HTTP Component V1.0";
@@ -48,7 +48,7 @@ public:
     // Tests shorten these; the program always keeps the defaults.
     void setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes);
 
-signals:
+  signals:
     // A piece of the reply body, as it arrived.
     void dataReceived(const QByteArray& piece);
     // The transfer is over: every piece has been delivered, whatever the outcome.
@@ -56,7 +56,7 @@ signals:
     // Follows finished() when the request failed; the message reads "CODE: TEXT".
     void failed(const QString& message);
 
-private:
+  private:
     void onReadyRead();
     void onReplyFinished();
     void onSslErrors(const QList<QSslError>& errors);

@@ -18,14 +18,12 @@ namespace {
 // How far into a page its own charset declaration is looked for.
 constexpr qsizetype MetaScanBytes = 4096;
 
-QByteArray charsetOfHeader(const QByteArray& contentType)
-{
+QByteArray charsetOfHeader(const QByteArray& contentType) {
     const QList<QByteArray> parts = contentType.split(';');
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QByteArray part = parts[i].trimmed();
         const qsizetype equals = part.indexOf('=');
-        if (equals < 0 || part.left(equals).trimmed().toLower() != "charset")
-            continue;
+        if (equals < 0 || part.left(equals).trimmed().toLower() != "charset") continue;
         QByteArray value = part.mid(equals + 1).trimmed();
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front())
@@ -35,8 +33,7 @@ QByteArray charsetOfHeader(const QByteArray& contentType)
     return {};
 }
 
-QByteArray charsetOfMeta(const QByteArray& body)
-{
+QByteArray charsetOfMeta(const QByteArray& body) {
     static const QRegularExpression meta(
         QStringLiteral(R"(<meta\b[^>]*?\bcharset\s*=\s*["']?\s*([A-Za-z0-9_.:+-]+))"),
         QRegularExpression::CaseInsensitiveOption);
@@ -45,39 +42,32 @@ QByteArray charsetOfMeta(const QByteArray& body)
 }
 
 // Browsers read the Latin-1 and ASCII labels as Windows-1252; engines' pages rely on that.
-QStringDecoder decoderFor(QByteArray label)
-{
+QStringDecoder decoderFor(QByteArray label) {
     label = label.trimmed().toLower();
     static const QList<QByteArray> windows1252Labels = {
-        "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1",       "us-ascii",
-        "ascii",      "cp1252",    "x-cp1252",   "cp819",  "ibm819",   "iso-ir-100"};
-    if (windows1252Labels.contains(label))
-        label = "windows-1252";
-    if (label.isEmpty())
-        return QStringDecoder();
+        "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1",     "us-ascii",
+        "ascii",      "cp1252",    "x-cp1252",   "cp819",  "ibm819", "iso-ir-100"};
+    if (windows1252Labels.contains(label)) label = "windows-1252";
+    if (label.isEmpty()) return QStringDecoder();
     return QStringDecoder(label.constData());
 }
 
-bool isWebScheme(const QUrl& url)
-{
+bool isWebScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme == u"http" || scheme == u"https";
 }
 
-QImage decodeDataImage(const QUrl& url)
-{
+QImage decodeDataImage(const QUrl& url) {
     const QByteArray text = url.toEncoded(QUrl::RemoveScheme);
     const qsizetype comma = text.indexOf(',');
-    if (comma < 0)
-        return {};
+    if (comma < 0) return {};
     const QByteArray header = text.left(comma).toLower();
     const QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
     const QByteArray bytes = header.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
     return QImage::fromData(bytes);
 }
 
-ReplyViewer::LinkOpener& linkOpener()
-{
+ReplyViewer::LinkOpener& linkOpener() {
     static ReplyViewer::LinkOpener opener;
     return opener;
 }
@@ -85,8 +75,7 @@ ReplyViewer::LinkOpener& linkOpener()
 } // namespace
 
 ReplyViewer::ReplyViewer(QWidget* parent)
-    : QTextBrowser(parent), network_(new QNetworkAccessManager(this))
-{
+    : QTextBrowser(parent), network_(new QNetworkAccessManager(this)) {
     // No history and no navigation: a click hands the link to the browser.
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -102,16 +91,17 @@ ReplyViewer::ReplyViewer(QWidget* parent)
     if (families.contains(QStringLiteral("Times New Roman")))
         document()->setDefaultFont(QFont(QStringLiteral("Times New Roman")));
     if (families.contains(QStringLiteral("Courier New")))
-        document()->setDefaultStyleSheet(
-            QStringLiteral("pre, code, tt, kbd, samp, xmp, listing { font-family: 'Courier New'; }"));
+        document()->setDefaultStyleSheet(QStringLiteral(
+            "pre, code, tt, kbd, samp, xmp, listing { font-family: 'Courier New'; }"));
 
     connect(this, &QTextBrowser::anchorClicked, this, &ReplyViewer::openLink);
 }
 
-ReplyViewer::~ReplyViewer() { abortImageLoads(); }
+ReplyViewer::~ReplyViewer() {
+    abortImageLoads();
+}
 
-void ReplyViewer::clearPage()
-{
+void ReplyViewer::clearPage() {
     abortImageLoads();
     images_.clear();
     baseUrl_ = QUrl();
@@ -120,8 +110,7 @@ void ReplyViewer::clearPage()
 }
 
 void ReplyViewer::showReply(const QByteArray& body, const QByteArray& contentTypeHeader,
-                            const QUrl& baseUrl)
-{
+                            const QUrl& baseUrl) {
     clearPage();
     baseUrl_ = baseUrl;
     document()->setBaseUrl(baseUrl);
@@ -131,25 +120,24 @@ void ReplyViewer::showReply(const QByteArray& body, const QByteArray& contentTyp
     horizontalScrollBar()->setValue(0);
 }
 
-QString ReplyViewer::decodeReply(const QByteArray& body, const QByteArray& contentTypeHeader)
-{
+QString ReplyViewer::decodeReply(const QByteArray& body, const QByteArray& contentTypeHeader) {
     if (const auto bom = QStringConverter::encodingForData(body)) {
         QStringDecoder decoder(*bom);
         return decoder.decode(body);
     }
     for (const QByteArray& label : {charsetOfHeader(contentTypeHeader), charsetOfMeta(body)}) {
         QStringDecoder decoder = decoderFor(label);
-        if (decoder.isValid())
-            return decoder.decode(body);
+        if (decoder.isValid()) return decoder.decode(body);
     }
     QStringDecoder fallback = decoderFor("windows-1252");
     return fallback.decode(body);
 }
 
-void ReplyViewer::setLinkOpener(LinkOpener opener) { linkOpener() = std::move(opener); }
+void ReplyViewer::setLinkOpener(LinkOpener opener) {
+    linkOpener() = std::move(opener);
+}
 
-QImage ReplyViewer::placeholderImage()
-{
+QImage ReplyViewer::placeholderImage() {
     static const QImage placeholder = [] {
         QImage image(16, 16, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
@@ -161,17 +149,14 @@ QImage ReplyViewer::placeholderImage()
     return placeholder;
 }
 
-QVariant ReplyViewer::loadResource(int type, const QUrl& name)
-{
+QVariant ReplyViewer::loadResource(int type, const QUrl& name) {
     // Qt would read local files for anything answered with an empty value: style sheets and
     // other resources of the page get an empty text, images a placeholder at the least.
-    if (type != QTextDocument::ImageResource)
-        return QVariant(QString());
+    if (type != QTextDocument::ImageResource) return QVariant(QString());
 
     const QUrl url = baseUrl_.resolved(name);
     const auto known = images_.constFind(url);
-    if (known != images_.constEnd())
-        return known->isNull() ? placeholderImage() : *known;
+    if (known != images_.constEnd()) return known->isNull() ? placeholderImage() : *known;
 
     if (url.scheme().compare(u"data", Qt::CaseInsensitive) == 0) {
         const QImage image = decodeDataImage(url);
@@ -179,33 +164,27 @@ QVariant ReplyViewer::loadResource(int type, const QUrl& name)
         return image.isNull() ? placeholderImage() : image;
     }
     images_.insert(url, QImage());
-    if (isWebScheme(url))
-        startImageLoad(url);
+    if (isWebScheme(url)) startImageLoad(url);
     return placeholderImage();
 }
 
-void ReplyViewer::startImageLoad(const QUrl& url)
-{
+void ReplyViewer::startImageLoad(const QUrl& url) {
     QNetworkRequest request(url);
     request.setTransferTimeout(HttpClient::DefaultIdleTimeoutMs);
     QNetworkReply* reply = network_->get(request);
     loading_.insert(reply, url);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { imageArrived(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > HttpClient::DefaultMaxReplyBytes)
-            reply->abort();
+        if (received > HttpClient::DefaultMaxReplyBytes) reply->abort();
     });
 }
 
-void ReplyViewer::imageArrived(QNetworkReply* reply)
-{
+void ReplyViewer::imageArrived(QNetworkReply* reply) {
     reply->deleteLater();
     const QUrl url = loading_.take(reply);
-    if (url.isEmpty() || reply->error() != QNetworkReply::NoError)
-        return;
+    if (url.isEmpty() || reply->error() != QNetworkReply::NoError) return;
     const QImage image = QImage::fromData(reply->readAll());
-    if (image.isNull())
-        return;
+    if (image.isNull()) return;
     images_.insert(url, image);
     // The document holds the placeholder for this address; swap it and lay out anew.
     document()->addResource(QTextDocument::ImageResource, url, image);
@@ -213,8 +192,7 @@ void ReplyViewer::imageArrived(QNetworkReply* reply)
     viewport()->update();
 }
 
-void ReplyViewer::abortImageLoads()
-{
+void ReplyViewer::abortImageLoads() {
     const auto replies = loading_.keys();
     loading_.clear();
     for (QNetworkReply* reply : replies) {
@@ -224,8 +202,7 @@ void ReplyViewer::abortImageLoads()
     }
 }
 
-void ReplyViewer::openLink(const QUrl& link)
-{
+void ReplyViewer::openLink(const QUrl& link) {
     if (link.isRelative() && link.path().isEmpty() && !link.hasQuery() && link.hasFragment()) {
         scrollToAnchor(link.fragment());
         return;
@@ -233,9 +210,7 @@ void ReplyViewer::openLink(const QUrl& link)
     const QUrl target = baseUrl_.resolved(link);
     const QString scheme = target.scheme().toLower();
     // Only addresses a browser opens as pages; a script or a local file is never started.
-    if (!isWebScheme(target) && scheme != u"mailto")
-        return;
+    if (!isWebScheme(target) && scheme != u"mailto") return;
     const bool opened = linkOpener() ? linkOpener()(target) : QDesktopServices::openUrl(target);
-    if (!opened)
-        Messages::show(this, QStringLiteral("Couldn't launch default browser"));
+    if (!opened) Messages::show(this, QStringLiteral("Couldn't launch default browser"));
 }

@@ -13,7 +13,7 @@ class QNetworkReply;
 
 class ReplyViewer : public QTextBrowser {
     Q_OBJECT
-public:
+  public:
     // Opens a clicked link outside the program; true when it could.
     using LinkOpener = std::function<bool(const QUrl&)>;
 
@@ -35,10 +35,10 @@ public:
     // Shown in place of an image while it loads and for any image that is not fetched.
     static QImage placeholderImage();
 
-protected:
+  protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
-private:
+  private:
     void openLink(const QUrl& link);
     void startImageLoad(const QUrl& url);
     void imageArrived(QNetworkReply* reply);

@@ -12,21 +12,18 @@ constexpr int WaitMs = 15000;
 
 // Everything the client reports, in order: "data", "finished", "failed: MESSAGE".
 struct Recorder {
-    explicit Recorder(HttpClient& client)
-    {
+    explicit Recorder(HttpClient& client) {
         QObject::connect(&client, &HttpClient::dataReceived, [this](const QByteArray& piece) {
             body += piece;
             ++pieces;
-            if (events.isEmpty() || events.last() != "data")
-                events.append("data");
+            if (events.isEmpty() || events.last() != "data") events.append("data");
         });
         QObject::connect(&client, &HttpClient::finished, [this] { events.append("finished"); });
         QObject::connect(&client, &HttpClient::failed,
                          [this](const QString& message) { events.append("failed: " + message); });
     }
 
-    bool waitForEnd(const HttpClient& client)
-    {
+    bool waitForEnd(const HttpClient& client) {
         return QTest::qWaitFor([&] { return !client.isRunning() && events.contains("finished"); },
                                WaitMs);
     }
@@ -39,13 +36,11 @@ struct Recorder {
     QStringList events;
 };
 
-void answerOk(const httplib::Request&, httplib::Response& response)
-{
+void answerOk(const httplib::Request&, httplib::Response& response) {
     response.set_content("<html><body>Thank you</body></html>", "text/html");
 }
 
-TEST(HttpClient, PostSendsTheFormHeadersAndTheBodyByteForByte)
-{
+TEST(HttpClient, PostSendsTheFormHeadersAndTheBodyByteForByte) {
     TestServer server;
     server.onPost("/cgi/add", answerOk);
     server.start();
@@ -69,8 +64,7 @@ TEST(HttpClient, PostSendsTheFormHeadersAndTheBodyByteForByte)
     EXPECT_EQ(requests[0].body, body.toStdString());
 }
 
-TEST(HttpClient, GetSendsTheAddressAsGivenAndNoBody)
-{
+TEST(HttpClient, GetSendsTheAddressAsGivenAndNoBody) {
     TestServer server;
     server.onGet("/find", answerOk);
     server.start();
@@ -90,23 +84,20 @@ TEST(HttpClient, GetSendsTheAddressAsGivenAndNoBody)
     EXPECT_TRUE(requests[0].body.empty());
 }
 
-TEST(HttpClient, DeliversAReplyPieceByPieceAsItArrives)
-{
+TEST(HttpClient, DeliversAReplyPieceByPieceAsItArrives) {
     const std::vector<std::string> parts = {"<html><body><p>Your si", "te was rec",
                                             "eived.</p></body></html>"};
     TestServer server;
     // Each part waits until the client has reported the one before, so they arrive apart.
     server.onPost("/add", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider(
-            "text/html", [&](size_t, httplib::DataSink& sink) {
-                for (std::size_t i = 0; i < parts.size(); ++i) {
-                    sink.write(parts[i].data(), parts[i].size());
-                    if (i + 1 < parts.size())
-                        server.waitForStep(int(i) + 1);
-                }
-                sink.done();
-                return true;
-            });
+        response.set_chunked_content_provider("text/html", [&](size_t, httplib::DataSink& sink) {
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                sink.write(parts[i].data(), parts[i].size());
+                if (i + 1 < parts.size()) server.waitForStep(int(i) + 1);
+            }
+            sink.done();
+            return true;
+        });
     });
     server.start();
     HttpClient client;
@@ -117,7 +108,8 @@ TEST(HttpClient, DeliversAReplyPieceByPieceAsItArrives)
     ASSERT_TRUE(recorder.waitForEnd(client));
 
     EXPECT_GE(recorder.pieces, 3);
-    EXPECT_EQ(recorder.body.toStdString(), "<html><body><p>Your site was received.</p></body></html>");
+    EXPECT_EQ(recorder.body.toStdString(),
+              "<html><body><p>Your site was received.</p></body></html>");
     EXPECT_EQ(recorder.log(), "data | finished");
 }
 
@@ -126,17 +118,19 @@ struct StatusCase {
     const char* failure; // empty: success
 };
 
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.statusLine;
+}
+
 class HttpClientStatus : public testing::TestWithParam<StatusCase> {};
 
 // The reply's body is delivered before its failure, and a redirect is never followed.
-TEST_P(HttpClientStatus, ReportsStatusOutside2xxAfterTheBody)
-{
+TEST_P(HttpClientStatus, ReportsStatusOutside2xxAfterTheBody) {
     const QByteArray page = "<html><body>Moved or missing</body></html>";
     RawReplyServer server(QByteArray(GetParam().statusLine) +
                           "\r\nLocation: /elsewhere\r\nContent-Type: text/html\r\n"
                           "Content-Length: " +
-                          QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" +
-                          page);
+                          QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
     HttpClient client;
     Recorder recorder(client);
 
@@ -145,17 +139,15 @@ TEST_P(HttpClientStatus, ReportsStatusOutside2xxAfterTheBody)
     QTest::qWait(0);
 
     std::string expected = "data | finished";
-    if (*GetParam().failure)
-        expected += std::string(" | failed: ") + GetParam().failure;
+    if (*GetParam().failure) expected += std::string(" | failed: ") + GetParam().failure;
     EXPECT_EQ(recorder.log(), expected);
     EXPECT_EQ(recorder.body.toStdString(), page.toStdString());
-    EXPECT_EQ(server.requestLines(), QList<QByteArray>({"POST /add HTTP/1.1"}));
+    EXPECT_EQ(server.requestLines().join(" | ").toStdString(), "POST /add HTTP/1.1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, HttpClientStatus,
-    testing::Values(StatusCase{"HTTP/1.1 200 OK", ""},
-                    StatusCase{"HTTP/1.1 201 Created", ""},
+    testing::Values(StatusCase{"HTTP/1.1 200 OK", ""}, StatusCase{"HTTP/1.1 201 Created", ""},
                     StatusCase{"HTTP/1.1 302 Found", "151: 302 Found"},
                     StatusCase{"HTTP/1.1 302 Redirect", "151: 302 Redirect"},
                     StatusCase{"HTTP/1.1 302 Moved Temporarily", "151: 302 Moved Temporarily"},
@@ -163,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"HTTP/1.1 404 Not Found", "151: 404 Not Found"},
                     StatusCase{"HTTP/1.1 500 Engine Trouble", "151: 500 Engine Trouble"}));
 
-TEST(HttpClient, ConnectionRefusedGivesTheWindowsSocketCode)
-{
+TEST(HttpClient, ConnectionRefusedGivesTheWindowsSocketCode) {
     HttpClient client;
     Recorder recorder(client);
 
@@ -178,8 +169,7 @@ TEST(HttpClient, ConnectionRefusedGivesTheWindowsSocketCode)
     EXPECT_GT(recorder.events[1].size(), QString("failed: 10061: ").size());
 }
 
-TEST(HttpClient, AServerThatNeverAnswersTimesOut)
-{
+TEST(HttpClient, AServerThatNeverAnswersTimesOut) {
     TestServer server;
     server.onPost("/add", [&](const httplib::Request&, httplib::Response&) {
         server.waitForStep(1); // released only when the server shuts down
@@ -198,8 +188,7 @@ TEST(HttpClient, AServerThatNeverAnswersTimesOut)
 }
 
 // The limit is on silence, not on the whole transfer: a slow but steady reply completes.
-TEST(HttpClient, ASlowReplyThatKeepsSendingIsNotCutOff)
-{
+TEST(HttpClient, ASlowReplyThatKeepsSendingIsNotCutOff) {
     TestServer server;
     server.onGet("/slow", [](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
@@ -223,12 +212,10 @@ TEST(HttpClient, ASlowReplyThatKeepsSendingIsNotCutOff)
     EXPECT_EQ(recorder.body.toStdString(), "tick tick tick tick tick ");
 }
 
-TEST(HttpClient, CancelEndsTheRequestWithoutAnySignal)
-{
+TEST(HttpClient, CancelEndsTheRequestWithoutAnySignal) {
     TestServer server;
-    server.onPost("/add", [&](const httplib::Request&, httplib::Response&) {
-        server.waitForStep(1);
-    });
+    server.onPost("/add",
+                  [&](const httplib::Request&, httplib::Response&) { server.waitForStep(1); });
     server.start();
     HttpClient client;
     // Short enough that a request left running would time out while the test watches.
@@ -254,10 +241,13 @@ struct SizeCase {
     bool cutOff;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.replyBytes << " bytes";
+}
+
 class HttpClientSizeCap : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(HttpClientSizeCap, AReplyOverTheCapIsCutOffThere)
-{
+TEST_P(HttpClientSizeCap, AReplyOverTheCapIsCutOffThere) {
     constexpr int cap = 4096;
     QByteArray reply;
     for (int i = 0; reply.size() < GetParam().replyBytes; ++i)
@@ -288,8 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HttpClientSizeCap,
                          testing::Values(SizeCase{4096, false}, SizeCase{4097, true},
                                          SizeCase{100000, true}));
 
-TEST(HttpClient, ASelfSignedCertificateIsATlsFailureNeverASuccess)
-{
+TEST(HttpClient, ASelfSignedCertificateIsATlsFailureNeverASuccess) {
     TestServer server(TestServer::Scheme::Https);
     server.onPost("/add", answerOk);
     server.start();

@@ -12,13 +12,15 @@ using State = StatusLed::State;
 constexpr int WaitMs = 10000;
 constexpr int FastBlinkMs = 15;
 
-std::string describe(const QColor& color)
-{
-    return QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue()).toStdString();
+std::string describe(const QColor& color) {
+    return QStringLiteral("%1,%2,%3")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .toStdString();
 }
 
-TEST(StatusLed, StartsOffWithTheUsualSettings)
-{
+TEST(StatusLed, StartsOffWithTheUsualSettings) {
     StatusLed led;
 
     EXPECT_EQ(led.state(), State::Off);
@@ -31,8 +33,7 @@ TEST(StatusLed, StartsOffWithTheUsualSettings)
     EXPECT_EQ(led.accessibleDescription(), "off");
 }
 
-TEST(StatusLed, PaintsTheColourItShows)
-{
+TEST(StatusLed, PaintsTheColourItShows) {
     StatusLed led;
     led.setBlink(false);
     for (const State state : {State::Off, State::Sending, State::Failed}) {
@@ -48,6 +49,11 @@ struct Transition {
     State to;
 };
 
+void PrintTo(const Transition& t, std::ostream* out) {
+    const char* names[] = {"Off", "Sending", "Failed"};
+    *out << names[int(t.from)] << " to " << names[int(t.to)];
+}
+
 struct Expected {
     bool lit;
     const char* colour;
@@ -55,8 +61,7 @@ struct Expected {
     bool blinks;
 };
 
-Expected expectedFor(State state)
-{
+Expected expectedFor(State state) {
     switch (state) {
     case State::Off:
         return {false, "192,192,192", "off", false};
@@ -70,8 +75,7 @@ Expected expectedFor(State state)
 
 class StatusLedTransition : public testing::TestWithParam<Transition> {};
 
-TEST_P(StatusLedTransition, TheNewStateShowsAtOnceAndBlinksOnlyWhileSending)
-{
+TEST_P(StatusLedTransition, TheNewStateShowsAtOnceAndBlinksOnlyWhileSending) {
     StatusLed led;
     led.setInterval(FastBlinkMs);
     led.setState(GetParam().from);
@@ -98,13 +102,15 @@ TEST_P(StatusLedTransition, TheNewStateShowsAtOnceAndBlinksOnlyWhileSending)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, StatusLedTransition,
-    testing::Values(Transition{State::Off, State::Sending}, Transition{State::Off, State::Failed},
-                    Transition{State::Off, State::Off}, Transition{State::Sending, State::Off},
-                    Transition{State::Sending, State::Failed},
-                    Transition{State::Sending, State::Sending},
-                    Transition{State::Failed, State::Off}, Transition{State::Failed, State::Sending},
-                    Transition{State::Failed, State::Failed}));
+INSTANTIATE_TEST_SUITE_P(States, StatusLedTransition,
+                         testing::Values(Transition{State::Off, State::Sending},
+                                         Transition{State::Off, State::Failed},
+                                         Transition{State::Off, State::Off},
+                                         Transition{State::Sending, State::Off},
+                                         Transition{State::Sending, State::Failed},
+                                         Transition{State::Sending, State::Sending},
+                                         Transition{State::Failed, State::Off},
+                                         Transition{State::Failed, State::Sending},
+                                         Transition{State::Failed, State::Failed}));
 
 } // namespace

@@ -14,8 +14,7 @@ namespace {
 
 constexpr int WaitMs = 15000;
 
-QByteArray png(const QColor& colour)
-{
+QByteArray png(const QColor& colour) {
     QImage image(24, 24, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
@@ -26,18 +25,18 @@ QByteArray png(const QColor& colour)
 }
 
 // Where the viewer paints this colour now; an empty rectangle when nowhere.
-QRect areaOf(ReplyViewer& viewer, const QColor& colour)
-{
+QRect areaOf(ReplyViewer& viewer, const QColor& colour) {
     const QImage picture = viewer.viewport()->grab().toImage();
     QRect area;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            if (picture.pixelColor(x, y) == colour)
-                area |= QRect(x, y, 1, 1);
+            if (picture.pixelColor(x, y) == colour) area |= QRect(x, y, 1, 1);
     return area;
 }
 
-bool shows(ReplyViewer& viewer, const QColor& colour) { return !areaOf(viewer, colour).isEmpty(); }
+bool shows(ReplyViewer& viewer, const QColor& colour) {
+    return !areaOf(viewer, colour).isEmpty();
+}
 
 struct CharsetCase {
     const char* name;
@@ -46,10 +45,13 @@ struct CharsetCase {
     const char* text; // UTF-8
 };
 
+void PrintTo(const CharsetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReplyViewerCharset : public testing::TestWithParam<CharsetCase> {};
 
-TEST_P(ReplyViewerCharset, DecodesByHeaderThenMetaThenWindows1252)
-{
+TEST_P(ReplyViewerCharset, DecodesByHeaderThenMetaThenWindows1252) {
     ReplyViewer viewer;
 
     viewer.showReply(GetParam().body, GetParam().contentType, QUrl("http://engine.example/add"));
@@ -82,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xEF\xBB\xBF<p>caf\xC3\xA9</p>", "café"}),
     [](const testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
 
-TEST(ReplyViewer, ShowsTheReplyTextAsReceivedAndRunsNothing)
-{
+TEST(ReplyViewer, ShowsTheReplyTextAsReceivedAndRunsNothing) {
     ReplyViewer viewer;
     const QByteArray body = "<html><head><title>Added</title>"
                             "<script>document.write('scripted')</script></head>"
@@ -99,8 +100,7 @@ TEST(ReplyViewer, ShowsTheReplyTextAsReceivedAndRunsNothing)
     EXPECT_EQ(viewer.toPlainText().toStdString(), "");
 }
 
-TEST(ReplyViewer, IsAQuietSelectablePageWithoutHistory)
-{
+TEST(ReplyViewer, IsAQuietSelectablePageWithoutHistory) {
     ReplyViewer viewer;
 
     EXPECT_EQ(viewer.accessibleName(), "Engine reply");
@@ -115,8 +115,8 @@ TEST(ReplyViewer, IsAQuietSelectablePageWithoutHistory)
     EXPECT_FALSE(viewer.isBackwardAvailable());
 
     const QStringList families = QFontDatabase::families();
-    const QString body = families.contains("Times New Roman") ? QStringLiteral("Times New Roman")
-                                                              : QFont().family();
+    const QString body =
+        families.contains("Times New Roman") ? QStringLiteral("Times New Roman") : QFont().family();
     EXPECT_EQ(viewer.document()->defaultFont().family(), body);
     viewer.showReply("<pre>fixed</pre>", "text/html", QUrl("http://engine.example/"));
     QTextCursor cursor(viewer.document());
@@ -126,8 +126,7 @@ TEST(ReplyViewer, IsAQuietSelectablePageWithoutHistory)
 }
 
 // A page with an image from the engine's server, a data: image and images from this machine.
-TEST(ReplyViewer, LoadsImagesFromTheWebAndDataButNeverFromDisk)
-{
+TEST(ReplyViewer, LoadsImagesFromTheWebAndDataButNeverFromDisk) {
     TestServer server;
     const QByteArray red = png(Qt::red);
     server.onGet("/img/red.png", [&](const httplib::Request&, httplib::Response& response) {
@@ -162,8 +161,7 @@ TEST(ReplyViewer, LoadsImagesFromTheWebAndDataButNeverFromDisk)
 }
 
 // Without a web address to resolve against, a bare path would otherwise be read from disk.
-TEST(ReplyViewer, APagePathIsNotReadFromDiskWithoutAWebBase)
-{
+TEST(ReplyViewer, APagePathIsNotReadFromDiskWithoutAWebBase) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString greenPath = dir.filePath("green.png");
@@ -186,10 +184,13 @@ struct LinkCase {
     const char* opened; // empty: nothing is opened
 };
 
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.href;
+}
+
 class ReplyViewerLink : public testing::TestWithParam<LinkCase> {};
 
-TEST_P(ReplyViewerLink, AClickedLinkIsResolvedAndHandedToTheBrowser)
-{
+TEST_P(ReplyViewerLink, AClickedLinkIsResolvedAndHandedToTheBrowser) {
     QList<QUrl> opened;
     ReplyViewer::setLinkOpener([&](const QUrl& url) {
         opened.append(url);
@@ -225,8 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"#top", ""}, LinkCase{"javascript:alert(1)", ""},
                     LinkCase{"file:///home/someone/notes.txt", ""}));
 
-TEST(ReplyViewer, ABrowserThatCannotStartIsReported)
-{
+TEST(ReplyViewer, ABrowserThatCannotStartIsReported) {
     ReplyViewer::setLinkOpener([](const QUrl&) { return false; });
     MessageLog messages;
     ReplyViewer viewer;

@@ -13,8 +13,7 @@ const char* const CertificateFile = TEST_DATA_DIR "/localhost-cert.pem";
 const char* const KeyFile = TEST_DATA_DIR "/localhost-key.pem";
 
 // A client that hangs up must not end the test program through SIGPIPE.
-void ignoreBrokenPipes()
-{
+void ignoreBrokenPipes() {
 #ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
 #endif
@@ -25,14 +24,12 @@ constexpr auto StepWaitLimit = std::chrono::seconds(30);
 
 } // namespace
 
-std::string RecordedRequest::header(const std::string& name) const
-{
+std::string RecordedRequest::header(const std::string& name) const {
     const auto found = headers.find(name);
     return found == headers.end() ? std::string() : found->second;
 }
 
-TestServer::TestServer(Scheme scheme) : scheme_(scheme)
-{
+TestServer::TestServer(Scheme scheme) : scheme_(scheme) {
     ignoreBrokenPipes();
     if (scheme == Scheme::Https)
         server_ = std::make_unique<httplib::SSLServer>(CertificateFile, KeyFile);
@@ -45,30 +42,25 @@ TestServer::TestServer(Scheme scheme) : scheme_(scheme)
     server_->set_read_timeout(1, 0);
 }
 
-TestServer::~TestServer()
-{
+TestServer::~TestServer() {
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
     }
     stepChanged_.notify_all();
     server_->stop();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
-void TestServer::onGet(const std::string& pattern, Handler handler)
-{
+void TestServer::onGet(const std::string& pattern, Handler handler) {
     server_->Get(pattern, recording(std::move(handler)));
 }
 
-void TestServer::onPost(const std::string& pattern, Handler handler)
-{
+void TestServer::onPost(const std::string& pattern, Handler handler) {
     server_->Post(pattern, recording(std::move(handler)));
 }
 
-void TestServer::start()
-{
+void TestServer::start() {
     const Handler notFound = recording([](const httplib::Request&, httplib::Response& response) {
         response.status = 404;
         response.set_content("<html><body>Not here</body></html>", "text/html");
@@ -81,41 +73,35 @@ void TestServer::start()
     server_->Patch(".*", notFound);
 
     port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0)
-        throw std::runtime_error("test server could not bind to 127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("test server could not bind to 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-QUrl TestServer::url(const QString& pathAndQuery) const
-{
-    const QString scheme = scheme_ == Scheme::Https ? QStringLiteral("https") : QStringLiteral("http");
+QUrl TestServer::url(const QString& pathAndQuery) const {
+    const QString scheme =
+        scheme_ == Scheme::Https ? QStringLiteral("https") : QStringLiteral("http");
     return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port_).arg(pathAndQuery));
 }
 
-std::vector<RecordedRequest> TestServer::requests() const
-{
+std::vector<RecordedRequest> TestServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-std::size_t TestServer::requestCount() const
-{
+std::size_t TestServer::requestCount() const {
     std::lock_guard lock(mutex_);
     return requests_.size();
 }
 
-bool TestServer::waitForStep(int step)
-{
+bool TestServer::waitForStep(int step) {
     std::unique_lock lock(mutex_);
-    return stepChanged_.wait_for(lock, StepWaitLimit,
-                                 [&] { return closing_ || steps_ >= step; }) &&
+    return stepChanged_.wait_for(lock, StepWaitLimit, [&] { return closing_ || steps_ >= step; }) &&
            !closing_;
 }
 
-void TestServer::advance()
-{
+void TestServer::advance() {
     {
         std::lock_guard lock(mutex_);
         ++steps_;
@@ -123,8 +109,7 @@ void TestServer::advance()
     stepChanged_.notify_all();
 }
 
-TestServer::Handler TestServer::recording(Handler handler)
-{
+TestServer::Handler TestServer::recording(Handler handler) {
     return [this, handler = std::move(handler)](const httplib::Request& request,
                                                 httplib::Response& response) {
         record(request);
@@ -135,8 +120,7 @@ TestServer::Handler TestServer::recording(Handler handler)
     };
 }
 
-void TestServer::record(const httplib::Request& request)
-{
+void TestServer::record(const httplib::Request& request) {
     RecordedRequest recorded;
     recorded.method = request.method;
     recorded.target = request.target;
@@ -147,8 +131,7 @@ void TestServer::record(const httplib::Request& request)
 }
 
 RawReplyServer::RawReplyServer(QByteArray reply)
-    : reply_(std::move(reply)), listener_(new QTcpServer(this))
-{
+    : reply_(std::move(reply)), listener_(new QTcpServer(this)) {
     if (!listener_->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("raw test server could not listen on 127.0.0.1");
     connect(listener_, &QTcpServer::newConnection, this, &RawReplyServer::serve);
@@ -156,13 +139,12 @@ RawReplyServer::RawReplyServer(QByteArray reply)
 
 RawReplyServer::~RawReplyServer() = default;
 
-QUrl RawReplyServer::url(const QString& pathAndQuery) const
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(listener_->serverPort()).arg(pathAndQuery));
+QUrl RawReplyServer::url(const QString& pathAndQuery) const {
+    return QUrl(
+        QStringLiteral("http://127.0.0.1:%1%2").arg(listener_->serverPort()).arg(pathAndQuery));
 }
 
-void RawReplyServer::serve()
-{
+void RawReplyServer::serve() {
     while (QTcpSocket* socket = listener_->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
@@ -170,8 +152,7 @@ void RawReplyServer::serve()
             QByteArray received = socket->property("received").toByteArray() + socket->readAll();
             socket->setProperty("received", received);
             const qsizetype headEnd = received.indexOf("\r\n\r\n");
-            if (headEnd < 0)
-                return;
+            if (headEnd < 0) return;
             qsizetype bodyLength = 0;
             for (const QByteArray& line : received.left(headEnd).split('\n')) {
                 if (line.trimmed().toLower().startsWith("content-length:"))
@@ -187,8 +168,7 @@ void RawReplyServer::serve()
     }
 }
 
-int closedLocalPort()
-{
+int closedLocalPort() {
     QTcpServer listener;
     if (!listener.listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("could not bind a port on 127.0.0.1");

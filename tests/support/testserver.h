@@ -31,7 +31,7 @@ struct RecordedRequest {
 // cpp-httplib in a thread of its own, on a free port. Handlers are set before start(); a
 // request that no handler takes is recorded and answered "404 Not Found".
 class TestServer {
-public:
+  public:
     enum class Scheme { Http, Https }; // Https uses the self-signed localhost certificate
     using Handler = httplib::Server::Handler;
 
@@ -55,7 +55,7 @@ public:
     bool waitForStep(int step);
     void advance();
 
-private:
+  private:
     Handler recording(Handler handler);
     void record(const httplib::Request& request);
 
@@ -75,7 +75,7 @@ private:
 // the test's event loop: it answers while the test waits on a signal spy.
 class RawReplyServer : public QObject {
     Q_OBJECT
-public:
+  public:
     // Every request is answered with `reply`, byte for byte, and the connection closed.
     explicit RawReplyServer(QByteArray reply);
     ~RawReplyServer() override;
@@ -84,7 +84,7 @@ public:
     // The request lines ("POST /add HTTP/1.1") in the order they arrived.
     QList<QByteArray> requestLines() const { return requestLines_; }
 
-private:
+  private:
     void serve();
 
     QByteArray reply_;
