@@ -79,7 +79,8 @@ ReplyViewer::ReplyViewer(QWidget* parent)
     // No history and no navigation: a click hands the link to the browser.
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    // Selectable by mouse like a web page, without a blinking text cursor in it.
+    setTextInteractionFlags(Qt::TextBrowserInteraction);
     setAccessibleName(QStringLiteral("Engine reply"));
 
     QPalette page = palette();

@@ -107,7 +107,6 @@ TEST(ReplyViewer, IsAQuietSelectablePageWithoutHistory) {
     EXPECT_FALSE(viewer.openLinks());
     EXPECT_FALSE(viewer.openExternalLinks());
     EXPECT_TRUE(viewer.textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(viewer.textInteractionFlags() & Qt::TextSelectableByKeyboard);
     EXPECT_EQ(viewer.palette().color(QPalette::Base), QColor(Qt::white));
 
     viewer.showReply("<p>one</p>", "text/html", QUrl("http://engine.example/a"));
