@@ -1,10 +1,12 @@
 #include "shell/helpwindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "shell/help.h"
 
@@ -70,6 +72,11 @@ void HelpWindow::showPage(const QUrl& page)
 {
     if (browser_->source() != page)
         browser_->setSource(page);
+    // A modal dialog blocks every window but its own; help asked for from a dialog
+    // must stay usable while the dialog is open.
+    const QWidget* modal = QApplication::activeModalWidget();
+    create();
+    windowHandle()->setTransientParent(modal && modal != this ? modal->windowHandle() : nullptr);
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@
 
 #include "shell/help.h"
 #include "shell/helpwindow.h"
+
+// Addresses in failure messages as text.
+void PrintTo(const QUrl& url, std::ostream* out) { *out << url.toString().toStdString(); }
 
 namespace {
 
@@ -224,6 +228,32 @@ TEST_F(HelpTest, HelpCommandOpensTheContentsInTheSameWindowWithBackAndForward)
 
     // Leaving the help open must not keep the program running once the editor closes.
     EXPECT_FALSE(first->testAttribute(Qt::WA_QuitOnClose));
+}
+
+TEST_F(HelpTest, HelpOpenedFromAModalDialogTakesInputWhileTheDialogIsOpen)
+{
+    editor->show();
+    auto* dialog = editor->findChild<QDialog*>("Tengineload");
+    bool driven = false;
+    QTimer::singleShot(0, dialog, [&] {
+        driven = true;
+        pressF1In(findWidget(*editor, "toloadlist"));
+        HelpWindow* help = existingHelpWindow();
+        if (help && QTest::qWaitForWindowExposed(help)) {
+            EXPECT_EQ(shownPage(), helpTopicUrl(1027));
+            // A click through the window system, which drops input to windows a modal
+            // dialog blocks.
+            auto* contents = help->findChild<QToolButton*>("helpContents");
+            QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
+                              contents->mapTo(help, contents->rect().center()));
+            EXPECT_EQ(shownPage(), helpContentsUrl());
+        } else {
+            ADD_FAILURE() << "no help window";
+        }
+        dialog->reject();
+    });
+    dialog->exec();
+    EXPECT_TRUE(driven);
 }
 
 TEST_F(HelpTest, ALinkFollowedFromTheKeyboardOpensItsPage)
