@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "engines/lengine.h"
+#include "engines/saveengine.h"
 #include "shell/basepage.h"
 #include "shell/categoriespage.h"
 #include "shell/cp1252.h"
@@ -112,6 +113,13 @@ Tmain::Tmain(QWidget* parent)
     setCentralWidget(central);
 
     buildMenus();
+
+    connect(btn2, &QToolButton::clicked, this,
+            [this] { guarded(this, [this] { loadEngine(*this); }); });
+    connect(btn3, &QToolButton::clicked, this,
+            [this] { guarded(this, [this] { saveEngine(*this); }); });
+    connect(btn4, &QToolButton::clicked, this,
+            [this] { guarded(this, [this] { deleteEngine(*this); }); });
 
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &Tmain::ComboBox1Change);
     connect(ComboBox1, &QComboBox::textActivated, this, &Tmain::ComboBox1Change);
