@@ -91,18 +91,15 @@ const QString NoEngine = QStringLiteral("None Loaded");
 // or holds a character that no file name of ours can hold.
 QByteArray engineName(const QString& text) {
     const std::optional<QByteArray> bytes = toCp1252(text);
-    if (!bytes)
-        throw UserError(invalidEngineNameMessage(toCp1252Lossy(text)));
-    if (!isValidEngineName(*bytes))
-        throw UserError(invalidEngineNameMessage(*bytes));
+    if (!bytes) throw UserError(invalidEngineNameMessage(toCp1252Lossy(text)));
+    if (!isValidEngineName(*bytes)) throw UserError(invalidEngineNameMessage(*bytes));
     return *bytes;
 }
 
 // The catalogue's entries, or none when there is no catalogue. A catalogue that is there
 // but cannot be read is an error: writing on without it would lose every other name.
 QList<QByteArray> readCatalogue(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return {};
+    if (!QFileInfo(path).isFile()) return {};
     std::optional<QList<QByteArray>> entries = readListFile(path);
     if (!entries)
         throw UserError(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
@@ -128,8 +125,7 @@ void loadEngine(Tmain& window) {
     if (QFileInfo(catalogue).isFile())
         if (std::optional<QList<QByteArray>> entries = readListFile(catalogue))
             dialog.setEntries(*entries);
-    if (dialog.exec() == QDialog::Accepted)
-        loadNamed(window, dialog.chosenName());
+    if (dialog.exec() == QDialog::Accepted) loadNamed(window, dialog.chosenName());
 }
 
 void deleteEngine(Tmain& window) {
@@ -141,8 +137,7 @@ void deleteEngine(Tmain& window) {
 
     const QString catalogue = cataloguePath(window.baseDir());
     QList<QByteArray> entries = readCatalogue(catalogue);
-    if (const qsizetype last = entries.lastIndexOf(name); last >= 0)
-        entries.removeAt(last);
+    if (const qsizetype last = entries.lastIndexOf(name); last >= 0) entries.removeAt(last);
     if (std::optional<QString> failure = writeListFile(catalogue, entries))
         throw UserError(*failure);
     window.engineLoadDialog().setEntries(entries);

@@ -19,8 +19,8 @@ class Tenginesave {
   public:
     explicit Tenginesave(QString baseDir) : baseDir_(std::move(baseDir)) {}
 
-    QByteArray name;             // the name to save under
-    QList<QByteArray> profiles;  // working list: the catalogue, read, extended, written back
+    QByteArray name;            // the name to save under
+    QList<QByteArray> profiles; // working list: the catalogue, read, extended, written back
 
     // Enters the name in the catalogue and writes `engine` under it; the failure's message.
     [[nodiscard]] std::optional<QString> OKClick(const EngineDefinition& engine);
@@ -42,14 +42,12 @@ std::optional<QString> Tenginesave::OKClick(const EngineDefinition& engine) {
             return QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(catalogue);
         profiles = std::move(*entries);
     }
-    if (!name.isEmpty() && !isInList(name))
-        profiles.append(name);
+    if (!name.isEmpty() && !isInList(name)) profiles.append(name);
 
     // Only the data directory itself: a missing base directory makes the writes fail.
     QDir(baseDir_).mkdir(QStringLiteral("data"));
 
-    if (std::optional<QString> failure = writeListFile(catalogue, profiles))
-        return failure;
+    if (std::optional<QString> failure = writeListFile(catalogue, profiles)) return failure;
     return writeEngineDefinition(definitionPath(baseDir_, name), engine);
 }
 
@@ -62,13 +60,11 @@ void saveEngine(Tmain& window) {
         throw UserError(QStringLiteral("The box \"%1\" holds a character that cannot be "
                                        "saved in an engine file.")
                             .arg(badBox));
-    if (!isValidEngineName(engine->name))
-        throw UserError(invalidEngineNameMessage(engine->name));
+    if (!isValidEngineName(engine->name)) throw UserError(invalidEngineNameMessage(engine->name));
 
     Tenginesave save(window.baseDir());
     save.name = engine->name;
-    if (std::optional<QString> failure = save.OKClick(*engine))
-        throw UserError(*failure);
+    if (std::optional<QString> failure = save.OKClick(*engine)) throw UserError(*failure);
 
     if (!window.quietSave())
         Messages::show(&window, fromCp1252(engine->name) + QStringLiteral(" Saved"));

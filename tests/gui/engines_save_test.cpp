@@ -1,0 +1,283 @@
+// Save Engine through the editor window: the catalogue, the definition file, the quiet
+// flag, and every way a save is refused or fails, with real files in a workspace.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "enginefixture.h"
+#include "shell/cp1252.h"
+
+namespace {
+
+using Messages::Kind;
+
+// A varied value per box: blanks at the ends, quotes, empty texts, commas, "=" and
+// letters beyond ASCII all have to come back exactly.
+QString valueFor(int i, const QString& box) {
+    switch (i % 6) {
+    case 0:
+        return box + " value";
+    case 1:
+        return " " + box + " lead and trail ";
+    case 2:
+        return "\"" + box + "\"";
+    case 3:
+        return {};
+    case 4:
+        return box + "=a;b, c \u00e9\u20ac";
+    default:
+        return "'" + box + "'";
+    }
+}
+
+const QStringList ExtraFields{"id,42", "a,b,c", ",",           "", " lead,trail ", "\"q\",\"v\"",
+                              "dup,1", "dup,1", "x=y,z \u00fc"};
+
+class SaveTest : public EngineCommandTest {};
+
+TEST_F(SaveTest, EveryBoxAndExtraFieldLoadsBackIntoAChangedEditor) {
+    const QStringList boxes = editorBoxes();
+    ASSERT_EQ(boxes.size(), 4 + 15 + 143);
+    for (int i = 0; i < boxes.size(); ++i)
+        setText(boxes[i], valueFor(i, boxes[i]));
+    const QString name = QStringLiteral("Alpha Beta \u00e9");
+    setText("aeenginename", name);
+    setExtraFields(ExtraFields);
+    QStringList saved = editorState();
+
+    pressSave();
+    EXPECT_EQ(messages.texts(), QStringList{name + " Saved"});
+    EXPECT_EQ(dataFile("custeng.tnx"), QByteArray("Alpha Beta \xe9\r\n"));
+    const std::optional<QByteArray> file = dataFile(name + ".tnx");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->startsWith("[SITE]\r\nSITENAME=Alpha Beta \xe9\r\n"))
+        << file->left(40).data();
+    EXPECT_TRUE(file->contains("\r\n[ExtraFields]\r\nextrafields=9\r\nextra1=id,42\r\n"));
+
+    for (const QString& box : boxes)
+        setText(box, "stale");
+    setExtraFields({"old,1", "old,2"});
+    window().setEngineLabel("stale");
+    messages.clear();
+
+    loadByName(name);
+    saved.last() = "label:" + name;
+    EXPECT_EQ(editorState(), saved);
+    EXPECT_TRUE(messages.boxes().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+struct CatalogueCase {
+    const char* label;
+    std::optional<QByteArray> before; // the catalogue file, or none
+    const char* name;                 // the Engine Name box
+    QByteArray after;
+};
+
+void PrintTo(const CatalogueCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class CatalogueOrderTest : public EngineCommandTest,
+                           public ::testing::WithParamInterface<CatalogueCase> {};
+
+TEST_P(CatalogueOrderTest, NameEnteredOnceAndTheWholeCatalogueWritten) {
+    const CatalogueCase& c = GetParam();
+    if (c.before) writeDataFile("custeng.tnx", *c.before);
+    setText("aeenginename", c.name);
+
+    pressSave();
+
+    EXPECT_EQ(dataFile("custeng.tnx"), c.after);
+    const std::optional<QByteArray> definition = dataFile(QString(c.name) + ".tnx");
+    ASSERT_TRUE(definition);
+    EXPECT_TRUE(definition->startsWith("[SITE]\r\nSITENAME=" + QByteArray(c.name) + "\r\n"));
+    EXPECT_EQ(messages.texts(), QStringList{QString(c.name) + " Saved"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CatalogueOrderTest,
+    ::testing::Values(
+        CatalogueCase{"FirstSaveCreatesDataDirectoryAndCatalogue", std::nullopt, "A", "A\r\n"},
+        CatalogueCase{"NewNameAppended", "B\r\nC\r\n", "A", "B\r\nC\r\nA\r\n"},
+        CatalogueCase{"SecondSaveOfBKeepsOrder", "B\r\nC\r\nA\r\n", "B", "B\r\nC\r\nA\r\n"},
+        CatalogueCase{"LetterCaseCounts", "B\r\n", "b", "B\r\nb\r\n"},
+        CatalogueCase{"BlanksCount", " B\r\n", "B", " B\r\nB\r\n"},
+        CatalogueCase{"BlankLinesKept", "B\r\n\r\nC\r\n\r\n", "A", "B\r\n\r\nC\r\n\r\nA\r\n"},
+        CatalogueCase{"AnyLineEndReadLastLineWithoutOne", "B\nC\rD", "A", "B\r\nC\r\nD\r\nA\r\n"},
+        CatalogueCase{"EmptyNameNotEnteredButCatalogueRewritten", "B\nC", "", "B\r\nC\r\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SaveTest, SavingAgainReplacesKeysWhereTheyStandAndKeepsTheRest) {
+    writeDataFile("Alpha.tnx", "[SITE]\r\nSITENAME=old\r\nOWN=kept\r\n[Mine]\r\nx=1\r\n");
+    setText("aeenginename", "Alpha");
+    setText("aeurl", "http://add");
+
+    pressSave();
+
+    const QByteArray file = dataFile("Alpha.tnx").value_or("");
+    EXPECT_TRUE(file.startsWith("[SITE]\r\nSITENAME=Alpha\r\nOWN=kept\r\nURL=http://add\r\n"))
+        << file.left(80).data();
+    EXPECT_TRUE(file.contains("\r\n[Mine]\r\nx=1\r\n"));
+}
+
+TEST_F(SaveTest, FiveExtraFieldsThenTwoKeepTheSurplusKeysAndLoadTwo) {
+    setText("aeenginename", "Alpha");
+    setExtraFields({"a,1", "b,2", "c,3", "d,4", "e,5"});
+    pressSave();
+    setExtraFields({"f,6", "g,7"});
+    pressSave();
+
+    const QByteArray file = dataFile("Alpha.tnx").value_or("");
+    EXPECT_TRUE(file.endsWith("[ExtraFields]\r\nextrafields=2\r\nextra1=f,6\r\nextra2=g,7\r\n"
+                              "extra3=c,3\r\nextra4=d,4\r\nextra5=e,5\r\n"))
+        << file.right(120).data();
+
+    setExtraFields({"x,0"});
+    loadByName("Alpha");
+    EXPECT_EQ(extraFields(), (QStringList{"f,6", "g,7"}));
+}
+
+TEST_F(SaveTest, QuietSaveShowsNothingAndClearsTheFlagForTheNextSave) {
+    setText("aeenginename", "Alpha");
+    window().setQuietSave(true);
+
+    pressSave();
+    EXPECT_TRUE(messages.boxes().isEmpty());
+    EXPECT_FALSE(window().quietSave());
+    EXPECT_TRUE(dataFile("Alpha.tnx"));
+
+    pressSave();
+    EXPECT_EQ(messages.texts(), QStringList{"Alpha Saved"});
+    EXPECT_EQ(engineLabel(), "None Loaded"); // saving names no engine in the label
+}
+
+void makeDirectory(const Workspace& ws, const QString& relative) {
+    ASSERT_TRUE(QDir(ws.path()).mkpath(relative));
+}
+
+void makeReadOnly(const Workspace& ws, const QString& relative) {
+    ASSERT_TRUE(QFile::setPermissions(ws.filePath(relative),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+}
+
+struct FailureCase {
+    const char* label;
+    void (*prepare)(const Workspace&);
+    const char* message;                  // the error box's text before the path
+    const char* failing;                  // the path it names, below the workspace
+    bool unprivileged;                    // root writes over read-only files
+    std::optional<QByteArray> catalogue;  // afterwards, or no file
+    std::optional<QByteArray> definition; // of Alpha, afterwards, or no file
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class SaveFailureTest : public EngineCommandTest,
+                        public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SaveFailureTest, ReportsThePathAndStopsWithTheFlagKept) {
+    const FailureCase& c = GetParam();
+    if (c.unprivileged && runningAsRoot()) GTEST_SKIP() << "root may write read-only files";
+    c.prepare(workspace);
+    setText("aeenginename", "Alpha");
+    window().setQuietSave(true);
+
+    pressSave();
+
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].kind, Kind::Error);
+    EXPECT_EQ(messages.boxes()[0].text, c.message + shownPath(c.failing) + ".");
+    EXPECT_TRUE(window().quietSave());
+    EXPECT_EQ(dataFile("custeng.tnx"), c.catalogue);
+    EXPECT_EQ(dataFile("Alpha.tnx"), c.definition);
+}
+
+const QByteArray OldDefinition = "[SITE]\r\nSITENAME=old\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SaveFailureTest,
+    ::testing::Values(
+        FailureCase{"DataIsARegularFile",
+                    [](const Workspace& ws) { ws.write("data", "not a directory"); },
+                    "Cannot create file ", "data/custeng.tnx", false, std::nullopt, std::nullopt},
+        FailureCase{"CatalogueIsADirectory",
+                    [](const Workspace& ws) { makeDirectory(ws, "data/custeng.tnx"); },
+                    "Cannot create file ", "data/custeng.tnx", false, std::nullopt, std::nullopt},
+        FailureCase{"DefinitionIsADirectory",
+                    [](const Workspace& ws) { makeDirectory(ws, "data/Alpha.tnx"); },
+                    "Unable to write to ", "data/Alpha.tnx", false, "Alpha\r\n", std::nullopt},
+        FailureCase{"ReadOnlyCatalogue",
+                    [](const Workspace& ws) {
+                        ws.write("data/custeng.tnx", "B\r\n");
+                        makeReadOnly(ws, "data/custeng.tnx");
+                    },
+                    "Cannot create file ", "data/custeng.tnx", true, "B\r\n", std::nullopt},
+        FailureCase{"ReadOnlyDefinition",
+                    [](const Workspace& ws) {
+                        ws.write("data/Alpha.tnx", OldDefinition);
+                        makeReadOnly(ws, "data/Alpha.tnx");
+                    },
+                    "Unable to write to ", "data/Alpha.tnx", true, "Alpha\r\n", OldDefinition}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class RefusedNameTest : public EngineCommandTest,
+                        public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedNameTest, SaveWritesNothingAnywhere) {
+    setText("aeenginename", GetParam());
+
+    pressSave();
+
+    EXPECT_EQ(messages.texts(),
+              QStringList{QString("'%1' is not a valid engine name.").arg(GetParam())});
+    EXPECT_FALSE(QFileInfo::exists(workspace.filePath("data")));
+    EXPECT_EQ(QDir(workspace.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
+                         ::testing::Values("../Alpha", "a/b", "a\\b", ".", ".."));
+
+struct BadBoxCase {
+    const char* box; // nullptr: an entry of the extra fields list
+    const char* label;
+};
+
+void PrintTo(const BadBoxCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class UnstorableCharacterTest : public EngineCommandTest,
+                                public ::testing::WithParamInterface<BadBoxCase> {};
+
+TEST_P(UnstorableCharacterTest, SaveNamesTheBoxAndWritesNothing) {
+    setText("aeenginename", "Alpha");
+    const QString text = QStringLiteral("Caf\u0101 \u4e2d");
+    if (GetParam().box)
+        setText(GetParam().box, text);
+    else
+        setExtraFields({"ok,1", text});
+    window().setQuietSave(true);
+
+    pressSave();
+
+    EXPECT_EQ(messages.texts(),
+              QStringList{QString("The box \"%1\" holds a character that cannot be saved in an "
+                                  "engine file.")
+                              .arg(GetParam().label)});
+    EXPECT_FALSE(QFileInfo::exists(workspace.filePath("data")));
+    EXPECT_TRUE(window().quietSave());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, UnstorableCharacterTest,
+                         ::testing::Values(BadBoxCase{"Edit2", "Title"},
+                                           BadBoxCase{"aeaction", "URL to Form Action"},
+                                           BadBoxCase{"aeenginename", "Engine Name"},
+                                           BadBoxCase{nullptr, "Addl. Fields"}),
+                         [](const auto& info) {
+                             return std::string(info.param.box ? info.param.box : "extralist");
+                         });
+
+} // namespace
