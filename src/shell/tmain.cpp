@@ -23,6 +23,7 @@
 #include "shell/fieldspage.h"
 #include "shell/guard.h"
 #include "sites/sitestore.h"
+#include "testrun/testengine.h"
 
 namespace {
 
@@ -124,6 +125,21 @@ Tmain::Tmain(QWidget* parent)
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &Tmain::ComboBox1Change);
     connect(ComboBox1, &QComboBox::textActivated, this, &Tmain::ComboBox1Change);
     connect(qApp, &QApplication::focusChanged, this, &Tmain::focusChanged);
+
+    auto* engineTest = new EngineTest(*this, {ComboBox1,
+                                              aeenginename,
+                                              aeaction,
+                                              aemethod,
+                                              btn1,
+                                              ExplorerButton1,
+                                              {btn2, btn3, btn4},
+                                              Led,
+                                              viewer});
+    connect(btn1, &QToolButton::clicked, this,
+            [this, engineTest] { guarded(this, [engineTest] { engineTest->btn1Click(); }); });
+    connect(ExplorerButton1, &QToolButton::clicked, this, [this, engineTest] {
+        guarded(this, [engineTest] { engineTest->ExplorerButton1Click(); });
+    });
 
     resize(minimumSizeHint().expandedTo(QSize(602, 424)));
     PageParts::centerOnScreen(this);

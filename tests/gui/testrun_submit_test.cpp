@@ -1,0 +1,285 @@
+// Test Engine in the real window: the checks before anything is sent, the quiet save, the site
+// the test submits, and what reaches the engine's form action.
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "testrun/replyviewer.h"
+#include "testrun/testengine.h"
+#include "testrunfixture.h"
+#include "testserver.h"
+
+namespace {
+
+void answerThanks(const httplib::Request&, httplib::Response& response) {
+    response.set_content("<html><body><p>Thank you</p></body></html>", "text/html");
+}
+
+// A site address, two description lines, two keywords and the category "Miscellaneous";
+// every other field empty. No stored profile can give two description lines, so tests put
+// this record in place themselves.
+Tform1 exampleRecord() {
+    Tform1 record;
+    record.url1.clear();
+    record.url2 = "site-address";
+    record.url = "site-address";
+    record.title.clear();
+    record.desc = {"Line one", "Line two"};
+    record.category = "Miscellaneous";
+    record.keys.fill({});
+    record.keys[0] = "alpha";
+    record.keys[1] = "beta";
+    for (QByteArray* field :
+         {&record.name, &record.company, &record.city, &record.country, &record.email,
+          &record.address, &record.state, &record.zip, &record.phone, &record.fax})
+        field->clear();
+    return record;
+}
+
+// "u=site-address&t=None Entered&e=None@Entered&d=Line one Line two &k=alpha, beta, , ...
+// &c=Misc&mode=add&lang=en&" as a form sends it.
+const QByteArray ExampleEncoded = "u=site-address&t=None+Entered&e=None%40Entered"
+                                  "&d=Line+one+Line+two+&k=alpha%2C+beta" +
+                                  QByteArray("%2C+").repeated(16) + "&c=Misc&mode=add&lang=en";
+
+class SubmitTest : public TestRunTest {
+  protected:
+    // The example engine, saved, sending to `action`, with the example record in place.
+    void prepareExample(const QUrl& action, const QByteArray& method = "POST") {
+        openTestPage();
+        editAndSave(exampleEngine(action, method));
+        window().record() = exampleRecord();
+        siteBox()->setEditText("Example Site");
+    }
+};
+
+TEST_F(SubmitTest, PostSendsTheExampleFormEncodedWithItsHeaders) {
+    TestServer server;
+    server.onPost("/cgi/add", answerThanks);
+    server.start();
+    prepareExample(server.url("/cgi/add"));
+
+    runTest();
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/cgi/add");
+    EXPECT_EQ(requests[0].body, ExampleEncoded.toStdString());
+    EXPECT_EQ(requests[0].header("User-Agent"), "devSoft's HTTP Component V1.0");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[0].header("Content-Length"), std::to_string(ExampleEncoded.size()));
+    EXPECT_EQ(messageTexts(), QStringList{Reminder});
+    EXPECT_EQ(viewer()->toPlainText(), "Thank you");
+    EXPECT_EQ(led()->state(), StatusLed::State::Off);
+}
+
+TEST_F(SubmitTest, PlaceholdersStayInTheRecordForTheNextTest) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    prepareExample(server.url("/add"));
+
+    runTest();
+
+    const Tform1& record = window().record();
+    EXPECT_EQ(record.title, "None Entered");
+    EXPECT_EQ(record.email, "None@Entered");
+    EXPECT_EQ(record.name, "None Entered");
+    EXPECT_EQ(record.state, "NA");
+    EXPECT_EQ(record.zip, "00000");
+    EXPECT_EQ(record.fax, "000-000-0000");
+    EXPECT_EQ(record.keys[0], "alpha");
+    EXPECT_EQ(record.desc, QList<QByteArray>({"Line one", "Line two"}));
+
+    // The second test starts from the filled record and sends the same fields.
+    runTest();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, ExampleEncoded.toStdString());
+    EXPECT_EQ(messageTexts(), QStringList({Reminder, Reminder}));
+}
+
+TEST_F(SubmitTest, ReservedBlankAndNonAsciiCharactersAreEncoded) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    workspace.write("sites/tnxprofiles.tnx",
+                    "[Fish Shop]\r\nFORWARD=http://\r\nURL=www.fish.example/?a=1&b=2\r\n"
+                    "TITLE=Fish & Chips = 1+1 caf\xE9\r\nDESC=Fresh fish, daily\r\n"
+                    "CATEGORY=Miscellaneous\r\nKEY1=fish\r\nEMAIL=ann+fish@example.com\r\n");
+    openTestPage();
+    EngineDefinition engine = exampleEngine(server.url("/add"));
+    engine.extraFields = {"x y,a&b=c", "lang,fr"};
+    editAndSave(engine);
+    typeSite("Fish Shop");
+
+    runTest();
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const QByteArray expected = "u=http%3A%2F%2Fwww.fish.example%2F%3Fa%3D1%26b%3D2"
+                                "&t=Fish+%26+Chips+%3D+1%2B1+caf%E9&e=ann%2Bfish%40example.com"
+                                "&d=Fresh+fish%2C+daily+&k=fish" +
+                                QByteArray("%2C+").repeated(17) + "&c=Misc&x+y=a%26b%3Dc&lang=fr";
+    EXPECT_EQ(requests[0].body, expected.toStdString());
+}
+
+struct GetCase {
+    const char* name;
+    const char* action; // path and query of the form action
+    const char* target; // what the engine must receive; QUERY stands for the fields
+};
+
+class GetTest : public SubmitTest, public ::testing::WithParamInterface<GetCase> {};
+
+TEST_P(GetTest, TheFieldsTakeThePlaceOfTheActionsQuery) {
+    TestServer server;
+    server.onGet("/find", answerThanks);
+    server.start();
+    prepareExample(server.url(GetParam().action), "GET");
+
+    runTest();
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target,
+              QByteArray(GetParam().target).replace("QUERY", ExampleEncoded).toStdString());
+    EXPECT_EQ(requests[0].header("User-Agent"), "devSoft's HTTP Component V1.0");
+    EXPECT_FALSE(requests[0].hasHeader("Content-Type"));
+    EXPECT_TRUE(requests[0].body.empty());
+    EXPECT_EQ(viewer()->toPlainText(), "Thank you");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, GetTest,
+    ::testing::Values(GetCase{"PlainAction", "/find", "/find?QUERY"},
+                      GetCase{"ActionWithQuery", "/find?old=1&n=2", "/find?QUERY"},
+                      GetCase{"ActionWithFragment", "/find?#top", "/find?QUERY"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SubmitTest, AnEditedEngineIsSavedQuietlyAndTestedAsShown) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    prepareExample(server.url("/add"));
+    control<QLineEdit>("Edit2")->setText("headline");
+
+    runTest();
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("&headline=None+Entered&"), std::string::npos)
+        << requests[0].body;
+    EXPECT_TRUE(savedDefinition("Example Engine").contains("TITLE=headline\r\n"));
+    EXPECT_FALSE(window().quietSave());
+    EXPECT_EQ(messageTexts(), QStringList{Reminder});
+}
+
+TEST_F(SubmitTest, AFullSiteAddressIsResolvedThroughTheAddressMap) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    workspace.write("sites/tnxprofiles.tnx", "[Fish Shop]\r\nFORWARD=http://\r\n"
+                                             "URL=www.fish.example/\r\nTITLE=Fish\r\n");
+    workspace.write("sites/tnxurlsrev.tnx", "[http://www.fish.example/]\r\nprofile=Fish Shop\r\n");
+    openTestPage();
+    editAndSave(exampleEngine(server.url("/add")));
+    // Every keystroke loaded a profile of that name: none exists, so no site address.
+    typeSite("http://www.fish.example/");
+    ASSERT_TRUE(window().record().url.isEmpty());
+
+    runTest();
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body.rfind("u=http%3A%2F%2Fwww.fish.example%2F&t=Fish&", 0), 0u)
+        << requests[0].body;
+}
+
+TEST_F(SubmitTest, AnEmptySiteAddressEndsTheTestAfterTheReminder) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    workspace.write("sites/tnxprofiles.tnx", "[No Address]\r\nTITLE=Nowhere\r\n");
+    openTestPage();
+    editAndSave(exampleEngine(server.url("/add")));
+    control<QLineEdit>("Edit2")->setText("headline");
+    typeSite("No Address");
+    viewer()->setPlainText("The reply of an earlier test");
+
+    runTest();
+
+    EXPECT_EQ(messageTexts(), QStringList{Reminder});
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(viewer()->toPlainText().isEmpty());
+    EXPECT_EQ(led()->state(), StatusLed::State::Off);
+    EXPECT_TRUE(savedDefinition("Example Engine").contains("TITLE=headline\r\n"));
+    EXPECT_EQ(window().record().title, "Nowhere");
+}
+
+TEST_F(SubmitTest, AMethodInLowerCaseSendsNothingAndTheLightGoesOnAndOff) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    prepareExample(server.url("/add"), "post");
+    QSignalSpy lit(led(), &StatusLed::litChanged);
+
+    runTest();
+
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(messageTexts(), QStringList{Reminder});
+    EXPECT_TRUE(viewer()->toPlainText().isEmpty());
+    ASSERT_EQ(lit.count(), 2);
+    EXPECT_TRUE(lit[0][0].toBool());
+    EXPECT_FALSE(lit[1][0].toBool());
+    EXPECT_EQ(led()->state(), StatusLed::State::Off);
+}
+
+struct CheckCase {
+    const char* name;
+    const char* siteText;
+    const char* engineName; // the editor's engine; only "Example Engine" has a file
+    const char* message;
+};
+
+class CheckTest : public SubmitTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckTest, StopsBeforeSavingOrSending) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    openTestPage();
+    editAndSave(exampleEngine(server.url("/add")));
+    const QByteArray before = savedDefinition("Example Engine");
+    control<QLineEdit>("aeenginename")->setText(GetParam().engineName);
+    control<QLineEdit>("aeurl")->setText("http://changed.example/");
+    window().record() = exampleRecord();
+    siteBox()->setEditText(GetParam().siteText);
+
+    runTest();
+
+    EXPECT_EQ(messageTexts(), QStringList{GetParam().message});
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(savedDefinition("Example Engine"), before);
+    EXPECT_FALSE(QFile::exists(cataloguePath(window().baseDir())));
+    EXPECT_FALSE(window().quietSave());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckTest,
+    ::testing::Values(CheckCase{"EmptySiteBox", "", "Example Engine",
+                                "You must first select a site to submit to this test engine."},
+                      CheckCase{"SiteBoxPrompt", "Select a site to test with", "Example Engine",
+                                "You must first select a site to submit to this test engine."},
+                      CheckCase{"NeverSaved", "Example Site", "Other Engine",
+                                "Please save this engine before testing it."},
+                      CheckCase{"NameLeavingTheDataFolder", "Example Site", "../Example Engine",
+                                "'../Example Engine' is not a valid engine name."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
