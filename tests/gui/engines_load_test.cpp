@@ -1,0 +1,191 @@
+// Load Engine through the editor window and its Load Engine Data dialog: what the
+// dialog lists and keeps, how it loads, and the loads that leave the editor alone.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QListView>
+#include <QTest>
+
+#include "enginefixture.h"
+#include "engines/categories.h"
+#include "engines/lengine.h"
+#include "shell/simplecombobox.h"
+
+namespace {
+
+using Messages::Kind;
+
+class LoadTest : public EngineCommandTest {
+  protected:
+    // An editor that differs from every file the tests write.
+    void fillEditor() {
+        for (const QString& box : editorBoxes())
+            setText(box, "before " + box);
+        setExtraFields({"before,1", "before,2"});
+        window().setEngineLabel("Before");
+    }
+};
+
+const QByteArray Beta = "[SITE]\r\nSITENAME=Beta\r\nURL=http://beta/add\r\nMETHOD=GET\r\n"
+                        "[FIELDS]\r\nTITLE=t\r\n[Categories]\r\n142=last\r\n"
+                        "[ExtraFields]\r\nextrafields=1\r\nextra1=k,v\r\n";
+
+TEST_F(LoadTest, OkLoadsTheTypedNameAndClosesTheDialog) {
+    writeDataFile("custeng.tnx", "Alpha\r\n");
+    writeDataFile("Beta.tnx", Beta); // not in the catalogue: the file counts
+    fillEditor();
+
+    loadByName("Beta");
+
+    EXPECT_FALSE(window().engineLoadDialog().isVisible());
+    EXPECT_EQ(text("aeenginename"), "Beta");
+    EXPECT_EQ(text("aeurl"), "http://beta/add");
+    EXPECT_EQ(text("aemethod"), "GET");
+    EXPECT_EQ(text("aeaction"), "");
+    EXPECT_EQ(text("Edit2"), "t");
+    EXPECT_EQ(text("Edit1"), "");
+    EXPECT_EQ(text(Categories::boxName(142)), "last");
+    EXPECT_EQ(extraFields(), QStringList{"k,v"});
+    EXPECT_EQ(engineLabel(), "Beta");
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+TEST_F(LoadTest, DoubleClickInTheListLoadsThatEngineAndCloses) {
+    writeDataFile("custeng.tnx", "Alpha\r\nBeta\r\n");
+    writeDataFile("Beta.tnx", Beta);
+
+    bool closedByTheClick = false;
+    pressLoad([&](Tengineload& dialog) {
+        QListView* list = dialog.findChild<SimpleComboBox*>("toloadlist")->listView();
+        const QRect row = list->visualRect(list->model()->index(1, 0));
+        ASSERT_FALSE(row.isEmpty());
+        // as a user's hand sends it: a click, then the second press
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        closedByTheClick = !dialog.isVisible();
+    });
+
+    EXPECT_TRUE(closedByTheClick);
+    EXPECT_EQ(engineLabel(), "Beta");
+    EXPECT_EQ(extraFields(), QStringList{"k,v"});
+}
+
+TEST_F(LoadTest, CancelLoadsNothing) {
+    writeDataFile("Beta.tnx", Beta);
+    fillEditor();
+    const QStringList before = editorState();
+
+    pressLoad([](Tengineload& dialog) {
+        dialog.findChild<QComboBox*>("toloadlist")->setEditText("Beta");
+        dialog.findChild<QAbstractButton*>("BitBtn2")->click();
+    });
+
+    EXPECT_EQ(editorState(), before);
+}
+
+TEST_F(LoadTest, ListFollowsTheCatalogueWhileTheEditTextIsKept) {
+    QStringList shown;
+    QString editText;
+    auto look = [&](Tengineload& dialog) {
+        shown = listed(dialog);
+        editText = dialog.findChild<QComboBox*>("toloadlist")->currentText();
+        dialog.findChild<QAbstractButton*>("BitBtn2")->click();
+    };
+
+    writeDataFile("custeng.tnx", "A\r\n\r\nB\r\n");
+    pressLoad([&](Tengineload& dialog) {
+        look(dialog);
+        // typed, then the dialog is closed: the text waits for the next showing
+        dialog.findChild<QComboBox*>("toloadlist")->setEditText("typed");
+    });
+    EXPECT_EQ(shown, (QStringList{"A", "", "B"}));
+    EXPECT_EQ(editText, "");
+
+    writeDataFile("custeng.tnx", "A\r\nB\r\nC\r\n");
+    pressLoad(look);
+    EXPECT_EQ(shown, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(editText, "typed");
+
+    ASSERT_TRUE(QFile::remove(workspace.filePath("data/custeng.tnx")));
+    pressLoad(look);
+    EXPECT_EQ(shown, (QStringList{"A", "B", "C"})); // no catalogue: the list stays
+    EXPECT_EQ(editText, "typed");
+}
+
+TEST_F(LoadTest, NameWithoutAFileEmptiesEveryBoxAndTheLabel) {
+    writeDataFile("custeng.tnx", "Ghost\r\n");
+    fillEditor();
+
+    loadByName("Ghost");
+
+    for (const QString& box : editorBoxes())
+        EXPECT_EQ(text(box), "") << box.toStdString();
+    EXPECT_EQ(extraFields(), QStringList());
+    EXPECT_EQ(engineLabel(), "");
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+TEST_F(LoadTest, FileWithoutACountLoadsNoExtraFields) {
+    writeDataFile("Gamma.tnx", "[SITE]\r\nSITENAME=Gamma\r\n[ExtraFields]\r\nextra1=a,1\r\n");
+    fillEditor();
+
+    loadByName("Gamma");
+
+    EXPECT_EQ(text("aeenginename"), "Gamma");
+    EXPECT_EQ(extraFields(), QStringList());
+    EXPECT_EQ(engineLabel(), "Gamma");
+}
+
+TEST_F(LoadTest, CountKeysAndMissingExtrasReadAsTheyAre) {
+    // Key names in any letter case; a missing extra key gives an empty entry.
+    writeDataFile("Delta.tnx", "[site]\r\nsitename=Delta\r\n[extrafields]\r\nEXTRAFIELDS=3\r\n"
+                               "EXTRA3=c,3\r\nExtra1=a,1\r\n");
+
+    loadByName("Delta");
+
+    EXPECT_EQ(extraFields(), (QStringList{"a,1", "", "c,3"}));
+    EXPECT_EQ(engineLabel(), "Delta");
+}
+
+class BadCountTest : public LoadTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BadCountTest, LeavesTheEditorExactlyAsItWas) {
+    writeDataFile("Bad.tnx", QByteArray("[SITE]\r\nSITENAME=Bad\r\nURL=http://bad\r\n"
+                                        "[ExtraFields]\r\nextrafields=") +
+                                 GetParam() + "\r\nextra1=x,1\r\n");
+    fillEditor();
+    const QStringList before = editorState();
+
+    loadByName("Bad");
+
+    EXPECT_EQ(editorState(), before);
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].kind, Kind::Error);
+    EXPECT_EQ(messages.boxes()[0].text,
+              QString("'%1' is not a valid integer value.").arg(GetParam()));
+    EXPECT_FALSE(window().engineLoadDialog().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BadCountTest,
+                         ::testing::Values("two", "3x", "1.0", "", "99999999999"));
+
+class LoadRefusedNameTest : public LoadTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LoadRefusedNameTest, ReadsNothingOutsideTheDataDirectory) {
+    // Files that the names would reach if they were taken as paths.
+    workspace.write("Outside.tnx", "[SITE]\r\nSITENAME=Outside\r\n");
+    workspace.write("data/sub/In.tnx", "[SITE]\r\nSITENAME=In\r\n");
+    fillEditor();
+    const QStringList before = editorState();
+
+    loadByName(GetParam());
+
+    EXPECT_EQ(editorState(), before);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QString("'%1' is not a valid engine name.").arg(GetParam())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LoadRefusedNameTest,
+                         ::testing::Values("../Outside", "sub/In", "sub\\In", ".", ".."));
+
+} // namespace
