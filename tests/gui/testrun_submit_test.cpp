@@ -240,6 +240,24 @@ TEST_F(SubmitTest, AMethodInLowerCaseSendsNothingAndTheLightGoesOnAndOff) {
     EXPECT_EQ(led()->state(), StatusLed::State::Off);
 }
 
+TEST_F(SubmitTest, AFailedSaveEndsTheTestAndLeavesTheNextSaveAudible) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    prepareExample(server.url("/add"));
+    const QByteArray before = savedDefinition("Example Engine");
+    // Omega has no place in Windows-1252: the save refuses the engine.
+    control<QLineEdit>("Edit2")->setText(QString::fromUtf8("head\u03A9"));
+
+    runTest();
+
+    ASSERT_EQ(messageTexts().size(), 1);
+    EXPECT_TRUE(messageTexts()[0].contains("Title")) << messageTexts()[0].toStdString();
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(savedDefinition("Example Engine"), before);
+    EXPECT_FALSE(window().quietSave());
+}
+
 struct CheckCase {
     const char* name;
     const char* siteText;
