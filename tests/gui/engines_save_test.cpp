@@ -179,7 +179,7 @@ class SaveFailureTest : public EngineCommandTest,
 
 TEST_P(SaveFailureTest, ReportsThePathAndStopsWithTheFlagKept) {
     const FailureCase& c = GetParam();
-    if (c.unprivileged && runningAsRoot()) GTEST_SKIP() << "root may write read-only files";
+    if (c.unprivileged && runningAsRoot()) GTEST_SKIP() << "root reads and writes files whatever their permissions";
     c.prepare(workspace);
     setText("aeenginename", "Alpha");
     window().setQuietSave(true);
@@ -214,6 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                         makeReadOnly(ws, "data/custeng.tnx");
                     },
                     "Cannot create file ", "data/custeng.tnx", true, "B\r\n", std::nullopt},
+        FailureCase{"UnreadableCatalogue", // saving on would drop the names it holds
+                    [](const Workspace& ws) {
+                        ws.write("data/custeng.tnx", "B\r\n");
+                        ASSERT_TRUE(QFile::setPermissions(ws.filePath("data/custeng.tnx"),
+                                                          QFile::WriteOwner));
+                    },
+                    "Cannot open file ", "data/custeng.tnx", true, std::nullopt, std::nullopt},
         FailureCase{"ReadOnlyDefinition",
                     [](const Workspace& ws) {
                         ws.write("data/Alpha.tnx", OldDefinition);
