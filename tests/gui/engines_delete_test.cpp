@@ -153,7 +153,8 @@ class DeleteCatalogueFailureTest : public DeleteTest,
 
 TEST_P(DeleteCatalogueFailureTest, DeletesNothingAndKeepsTheLabel) {
     const CatalogueFailure& c = GetParam();
-    if (c.unprivileged && runningAsRoot()) GTEST_SKIP() << "root reads and writes files whatever their permissions";
+    if (c.unprivileged && runningAsRoot())
+        GTEST_SKIP() << "root reads and writes files whatever their permissions";
     c.prepare(workspace);
     window().setEngineLabel("B");
 

@@ -179,7 +179,8 @@ class SaveFailureTest : public EngineCommandTest,
 
 TEST_P(SaveFailureTest, ReportsThePathAndStopsWithTheFlagKept) {
     const FailureCase& c = GetParam();
-    if (c.unprivileged && runningAsRoot()) GTEST_SKIP() << "root reads and writes files whatever their permissions";
+    if (c.unprivileged && runningAsRoot())
+        GTEST_SKIP() << "root reads and writes files whatever their permissions";
     c.prepare(workspace);
     setText("aeenginename", "Alpha");
     window().setQuietSave(true);
