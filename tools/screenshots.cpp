@@ -1,0 +1,125 @@
+// Takes the pictures of the main window's pages that the README shows: the sample
+// workspace with "Demo Directory" loaded and a test answered by the demo engine.
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
+#include <cstdio>
+#include <thread>
+
+#include "demoengine.h"
+#include "engines/enginefile.h"
+#include "shell/messages.h"
+#include "shell/statusled.h"
+#include "shell/tmain.h"
+
+namespace {
+
+bool copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+        const QString target = to + "/" + entry.fileName();
+        if (entry.isDir() ? !copyTree(entry.filePath(), target)
+                          : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QWidget& window, const QString& folder, const QString& name)
+{
+    settle(300);
+    const QString path = folder + "/" + name + ".png";
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("wrote %s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(output);
+
+    QTemporaryDir workspace;
+    if (!copyTree(EXAMPLES_DIR "/workspace", workspace.path()) ||
+        !QDir::setCurrent(workspace.path())) {
+        std::fprintf(stderr, "cannot prepare the sample workspace\n");
+        return 1;
+    }
+
+    httplib::Server demoEngine;
+    demo::setUpDemoEngine(demoEngine, [](const std::string&) {});
+    const int port = demoEngine.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { demoEngine.listen_after_bind(); });
+
+    Messages::setAnswerer([](const Messages::Box&) { return true; });
+    int result = 0;
+    {
+        Tmain window;
+        window.show();
+        settle(300);
+
+        EngineDefinition engine;
+        const auto error = readEngineDefinition(definitionPath(window.baseDir(), "Demo Directory"),
+                                                engine);
+        if (error) {
+            std::fprintf(stderr, "%s\n", qPrintable(*error));
+            result = 1;
+        } else {
+            window.fillEditor(engine);
+            window.setEngineLabel("Demo Directory");
+
+            auto* pages = window.findChild<QTabWidget*>();
+            const char* names[] = {"engine-data", "field-translations", "category-translations"};
+            for (int page = 0; page < 3; ++page) {
+                pages->setCurrentIndex(page);
+                if (!save(window, output, names[page]))
+                    result = 1;
+            }
+
+            // The sample engine names the demo engine's usual port; test on the one it got here.
+            engine.action = "http://127.0.0.1:" + QByteArray::number(port) + "/submit";
+            window.fillEditor(engine);
+            pages->setCurrentIndex(3);
+            auto* siteBox = window.findChild<QComboBox*>("ComboBox1");
+            siteBox->setCurrentIndex(siteBox->findText("Fish & Chips Shop"));
+            emit siteBox->textActivated(siteBox->currentText());
+            window.findChild<QToolButton*>("btn1")->click();
+            auto* led = window.findChild<StatusLed*>("Led");
+            QDeadlineTimer deadline(20000);
+            settle(200);
+            while (led->state() == StatusLed::State::Sending && !deadline.hasExpired())
+                settle(50);
+            if (!save(window, output, "create-test"))
+                result = 1;
+        }
+    }
+    demoEngine.stop();
+    serving.join();
+    return result;
+}
