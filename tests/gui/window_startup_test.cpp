@@ -68,7 +68,7 @@ TEST_F(StartupTest, TheListIsReadOnlyWhenTheWindowIsFirstShown) {
 
     workspace.writeProfileList({"Fourth"});
     editor.hide();
-    showWindow();
+    editor.show();
     EXPECT_EQ(items(siteBox), QStringList({"Second", "Third"}));
 }
 

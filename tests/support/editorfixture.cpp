@@ -19,7 +19,8 @@ Tmain& EditorTest::showWindow() {
     if (!window_) makeWindow();
     window_->show();
     window_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    // Activation arrives as an event of its own on every platform, the offscreen one included.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window_->isActiveWindow(); }));
     return *window_;
 }
 
