@@ -51,18 +51,6 @@ class PageControl : public QTabWidget {
     }
 };
 
-// A site name as the profiles file spells it. A character that Windows-1252 lacks
-// cannot be part of a stored name, so it only has to be kept from matching one.
-QByteArray siteNameBytes(const QString& text) {
-    if (std::optional<QByteArray> bytes = toCp1252(text)) return *bytes;
-    QByteArray result;
-    for (char32_t codePoint : text.toUcs4()) {
-        const std::optional<QByteArray> one = toCp1252(QString::fromUcs4(&codePoint, 1));
-        result += one ? *one : QByteArray("?");
-    }
-    return result;
-}
-
 // Sets a combo box's text whole, keeping the list's pick in step with it.
 void setComboText(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -255,7 +243,13 @@ void Tmain::FormShow() {
 }
 
 void Tmain::ComboBox1Change(const QString& text) {
-    guarded(this, [&] { siteLoader_.loadProfile(siteNameBytes(text), record_); });
+    guarded(this, [&] {
+        // A text with a character that Windows-1252 lacks names no stored profile, so the
+        // record must get the defaults; a line break, which no section name can hold,
+        // gives them. A stand-in such as "?" could name a real profile.
+        const std::optional<QByteArray> name = toCp1252(text);
+        siteLoader_.loadProfile(name ? *name : QByteArray("\n"), record_);
+    });
 }
 
 void Tmain::focusChanged(QWidget* old, QWidget* now) {
