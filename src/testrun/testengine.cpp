@@ -65,10 +65,6 @@ void EngineTest::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes) {
     client_->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
 }
 
-QByteArray EngineTest::engineNameBytes() const {
-    return toCp1252Lossy(controls_.engineName->text());
-}
-
 void EngineTest::btn1Click() {
     // The buttons are idle while a request runs; a click that slips through changes nothing.
     if (running_) return;
@@ -103,8 +99,8 @@ void EngineTest::btn1Click() {
     window_.siteLoader().resolvePickedSite(toCp1252Lossy(controls_.siteBox->currentText()),
                                            window_.record());
 
-    const QByteArray current = engineNameBytes();
-    const QString path = definitionPath(window_.baseDir(), current);
+    const QString path =
+        definitionPath(window_.baseDir(), toCp1252Lossy(controls_.engineName->text()));
     if (!QFileInfo(path).isFile())
         throw UserError(QStringLiteral("Data file for ") + controls_.engineName->text() +
                         QStringLiteral(" missing."));
@@ -136,17 +132,14 @@ void EngineTest::send(const QByteArray& method, const QString& actionText,
         return;
     }
 
-    if (get) {
-        // As a browser sends a form: the action's own query gives way to the fields.
-        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
-        requestUrl_ = url;
-        setRunning(true);
+    // As a browser sends a form: a GET carries the fields in place of the action's own query.
+    if (get) url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    requestUrl_ = url;
+    setRunning(true);
+    if (get)
         client_->start(HttpClient::Method::Get, url);
-    } else {
-        requestUrl_ = url;
-        setRunning(true);
+    else
         client_->start(HttpClient::Method::Post, url, encoded);
-    }
 }
 
 void EngineTest::ExplorerButton1Click() {

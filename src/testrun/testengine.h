@@ -3,6 +3,7 @@
 // action and shows the reply, without ever blocking the window.
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -48,7 +49,6 @@ class EngineTest : public QObject {
     void setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes);
 
   private:
-    QByteArray engineNameBytes() const;
     void send(const QByteArray& method, const QString& actionText, const QByteArray& encoded);
     void HTTP1Transfer(const QByteArray& piece);
     void HTTP1EndTransfer();
