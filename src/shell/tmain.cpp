@@ -22,6 +22,7 @@
 #include "shell/enginedatapage.h"
 #include "shell/fieldspage.h"
 #include "shell/guard.h"
+#include "shell/help.h"
 #include "sites/sitestore.h"
 #include "testrun/testengine.h"
 
@@ -102,6 +103,7 @@ Tmain::Tmain(QWidget* parent)
     setCentralWidget(central);
 
     buildMenus();
+    installHelp(this);
 
     connect(btn2, &QToolButton::clicked, this,
             [this] { guarded(this, [this] { loadEngine(*this); }); });

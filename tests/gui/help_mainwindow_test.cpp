@@ -25,8 +25,7 @@ protected:
         ASSERT_TRUE(workspace.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(workspace.path());
-        window = std::make_unique<Tmain>();
-        installHelp(window.get());
+        window = std::make_unique<Tmain>(); // the editor installs its own help
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
