@@ -95,6 +95,10 @@ struct BadBoxCase {
     const char* label;
 };
 
+void PrintTo(const BadBoxCase& box, std::ostream* out) {
+    *out << box.box;
+}
+
 class BadCharacter : public EditorContentsTest, public ::testing::WithParamInterface<BadBoxCase> {};
 
 TEST_P(BadCharacter, ReadingNamesTheBoxByItsLabel) {
@@ -121,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BadCharacter,
                                            BadBoxCase{"Edit16", "Address"},
                                            BadBoxCase{"Edit9", "Arts & Entertainment => General"},
                                            BadBoxCase{"Edit156", "Sports => Collecting"},
-                                           BadBoxCase{"extralist", "Addl. Fields"}));
+                                           BadBoxCase{"extralist", "Addl. Fields"}),
+                         [](const auto& info) { return std::string(info.param.box); });
 
 TEST_F(EditorContentsTest, ClearAllFieldsEmptiesTheBoxesAndKeepsTheRest) {
     MessageLog log;

@@ -57,10 +57,15 @@ class ExtraFieldsTest : public EditorTest {
 };
 
 struct EntryCase {
+    const char* title;
     const char* name;
     const char* value;
     const char* entry;
 };
+
+void PrintTo(const EntryCase& entry, std::ostream* out) {
+    *out << entry.title;
+}
 
 class AddedEntry : public ExtraFieldsTest, public ::testing::WithParamInterface<EntryCase> {};
 
@@ -70,10 +75,12 @@ TEST_P(AddedEntry, OkAppendsNameCommaValueAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, AddedEntry,
-                         ::testing::Values(EntryCase{"id", "42", "id,42"}, EntryCase{"", "", ","},
-                                           EntryCase{"a,b", "c", "a,b,c"},
-                                           EntryCase{" pad ", " x ", " pad , x "},
-                                           EntryCase{"name", "", "name,"}));
+                         ::testing::Values(EntryCase{"NameAndValue", "id", "42", "id,42"},
+                                           EntryCase{"BothEmpty", "", "", ","},
+                                           EntryCase{"CommaInName", "a,b", "c", "a,b,c"},
+                                           EntryCase{"BlanksKept", " pad ", " x ", " pad , x "},
+                                           EntryCase{"EmptyValue", "name", "", "name,"}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(ExtraFieldsTest, EntriesKeepTheirOrderAndDuplicatesAndTheSelection) {
     addEntry("first", "1");

@@ -43,11 +43,18 @@ TEST_F(StartupTest, WithoutSiteStoreTheSiteBoxOffersNothingAndNothingIsReported)
     EXPECT_FALSE(QDir(workspace.filePath("data")).exists()) << "start-up writes nothing";
 }
 
-class ProfileListLineEnds : public StartupTest,
-                            public ::testing::WithParamInterface<const char*> {};
+struct LineEnd {
+    const char* name;
+    const char* bytes;
+};
+void PrintTo(const LineEnd& end, std::ostream* out) {
+    *out << end.name;
+}
+
+class ProfileListLineEnds : public StartupTest, public ::testing::WithParamInterface<LineEnd> {};
 
 TEST_P(ProfileListLineEnds, SiteBoxOffersTheListedNamesInFileOrder) {
-    workspace.writeProfileList({"Zeta Site", "Alpha & Co", "Caf\xE9"}, GetParam());
+    workspace.writeProfileList({"Zeta Site", "Alpha & Co", "Caf\xE9"}, GetParam().bytes);
     Tmain& editor = showWindow();
     auto* siteBox = control<QComboBox>("ComboBox1");
     EXPECT_EQ(items(siteBox), QStringList({"Zeta Site", "Alpha & Co", QString::fromUtf8("Café")}));
@@ -55,7 +62,10 @@ TEST_P(ProfileListLineEnds, SiteBoxOffersTheListedNamesInFileOrder) {
     EXPECT_EQ(editor.record(), Tform1{}) << "filling the list loads no profile";
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, ProfileListLineEnds, ::testing::Values("\r\n", "\n", "\r"));
+INSTANTIATE_TEST_SUITE_P(LineEnds, ProfileListLineEnds,
+                         ::testing::Values(LineEnd{"CRLF", "\r\n"}, LineEnd{"LF", "\n"},
+                                           LineEnd{"CR", "\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, TheListIsReadOnlyWhenTheWindowIsFirstShown) {
     workspace.writeProfileList({"First"});
@@ -130,9 +140,14 @@ TEST_F(StartupTest, MenusHoldTheirCommandsWithoutShortcuts) {
 // The error box: the message as thrown, with a full stop after a character that sorts
 // after "." (a letter, a digit, "?"), and the window goes on.
 struct ErrorCase {
+    const char* name;
     const char* thrown;
     const char* shown;
 };
+
+void PrintTo(const ErrorCase& error, std::ostream* out) {
+    *out << error.name;
+}
 
 class ErrorBoxText : public StartupTest, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -154,14 +169,16 @@ TEST_P(ErrorBoxText, EscapingErrorIsShownWithTheApplicationTitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ErrorBoxText,
-    ::testing::Values(ErrorCase{"Unable to write to data/a.tnx", "Unable to write to data/a.tnx."},
-                      ErrorCase{"'x' is not a valid integer value",
-                                "'x' is not a valid integer value."},
-                      ErrorCase{"Cannot create file 12", "Cannot create file 12."},
-                      ErrorCase{"Already ended.", "Already ended."},
-                      ErrorCase{"Really?", "Really?."}, ErrorCase{"Stop!", "Stop!"},
-                      ErrorCase{"(code 7)", "(code 7)"}, ErrorCase{"Path C:\\", "Path C:\\."},
-                      ErrorCase{"", ""}));
+    ::testing::Values(
+        ErrorCase{"Letter", "Unable to write to data/a.tnx", "Unable to write to data/a.tnx."},
+        ErrorCase{"Word", "'x' is not a valid integer value", "'x' is not a valid integer value."},
+        ErrorCase{"Digit", "Cannot create file 12", "Cannot create file 12."},
+        ErrorCase{"FullStop", "Already ended.", "Already ended."},
+        ErrorCase{"QuestionMark", "Really?", "Really?."},
+        ErrorCase{"ExclamationMark", "Stop!", "Stop!"},
+        ErrorCase{"Parenthesis", "(code 7)", "(code 7)"},
+        ErrorCase{"Backslash", "Path C:\\", "Path C:\\."}, ErrorCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, AnyStandardErrorReachesTheErrorBox) {
     MessageLog log;
