@@ -1,6 +1,7 @@
 #include "shell/tmain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -231,6 +232,15 @@ void Tmain::showEvent(QShowEvent* event) {
         shown_ = true;
         guarded(this, [this] { FormShow(); });
     }
+}
+
+void Tmain::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    // Closing the editor ends the program, so no other window (help, for one) may keep
+    // it running.
+    if (event->isAccepted())
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != this && other->isVisible()) other->close();
 }
 
 void Tmain::FormShow() {

@@ -164,7 +164,17 @@ TEST_F(PagesTest, FieldBoxesStandInTwoColumnsWithTheirLabelsBeside) {
 TEST_F(PagesTest, CreateTestPageControlsAndDefaults) {
     showWindow();
     bringToFront(CreateTest);
-    EXPECT_EQ(control<QLabel>("Label178")->text(), "None Loaded");
+    // The engine label: a fixed area of two lines; a long name wraps and the rest is cut.
+    auto* label = control<QLabel>("Label178");
+    EXPECT_EQ(label->text(), "None Loaded");
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_EQ(label->width(), 121);
+    const int line = label->fontMetrics().lineSpacing();
+    EXPECT_GE(label->height(), 2 * line);
+    EXPECT_LT(label->height(), 3 * line);
+    label->setText("An Engine Name So Long That It Takes Many Lines To Show In Full");
+    EXPECT_EQ(label->width(), 121);
+    EXPECT_LT(label->height(), 3 * line);
     const std::pair<const char*, const char*> buttons[] = {{"btn2", "Load Engine"},
                                                            {"btn3", "Save Engine"},
                                                            {"btn4", "Delete Engine"},

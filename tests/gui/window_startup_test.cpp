@@ -120,6 +120,15 @@ TEST_F(StartupTest, ExitEndsAtOnceWithoutAQuestion) {
     EXPECT_TRUE(log.boxes().isEmpty());
 }
 
+TEST_F(StartupTest, ClosingTheEditorClosesEveryOtherWindow) {
+    Tmain& editor = showWindow();
+    QWidget other;
+    other.show();
+    control<QAction>("actionExit")->trigger();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_FALSE(other.isVisible());
+}
+
 TEST_F(StartupTest, MenusHoldTheirCommandsWithoutShortcuts) {
     makeWindow();
     const std::pair<const char*, const char*> commands[] = {
