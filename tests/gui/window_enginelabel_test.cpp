@@ -44,6 +44,10 @@ struct FrontCase {
     void (*bringToFront)(QWidget* window, QWidget* name, QTabBar* tabs);
 };
 
+void PrintTo(const FrontCase& front, std::ostream* out) {
+    *out << front.how;
+}
+
 class BringingToFront : public EngineLabelTest, public ::testing::WithParamInterface<FrontCase> {};
 
 TEST_P(BringingToFront, LeavesTheLabelUntilTheFocusEntersThePage) {
