@@ -97,17 +97,7 @@ TEST_F(ReplyTest, AReplyInThreePiecesIsShownExactlyAsSent) {
     const std::vector<std::string> parts = {"<html><body><p>Your si", "te was rec",
                                             "eived.</p></body></html>"};
     TestServer server;
-    // Each part waits until the program has taken the one before, so they arrive apart.
-    server.onPost("/add", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/html", [&](size_t, httplib::DataSink& sink) {
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                sink.write(parts[i].data(), parts[i].size());
-                if (i + 1 < parts.size()) server.waitForStep(int(i) + 1);
-            }
-            sink.done();
-            return true;
-        });
-    });
+    server.onPostInPieces("/add", parts);
     server.start();
     prepare(server.url("/add"));
     int pieces = 0;

@@ -55,6 +55,10 @@ class TestServer {
     bool waitForStep(int step);
     void advance();
 
+    // Answers a POST with `parts` as separate chunks: each part after the first waits until
+    // the test has called advance() once more, so the parts cannot arrive together.
+    void onPostInPieces(const std::string& pattern, std::vector<std::string> parts);
+
   private:
     Handler recording(Handler handler);
     void record(const httplib::Request& request);
