@@ -22,33 +22,32 @@ namespace {
 constexpr int ProfileCount = 10000;
 QString baseDir;
 
-QByteArray profileName(int i) { return "Site Profile " + QByteArray::number(i); }
+QByteArray profileName(int i) {
+    return "Site Profile " + QByteArray::number(i);
+}
 
 // Text that looks like what users type: words of a few letters.
 class Words {
-public:
-    QByteArray next(int count)
-    {
+  public:
+    QByteArray next(int count) {
         static const char* const Pool[] = {
-            "garden", "tools",  "online", "shop",    "best",   "quality", "fresh",  "local",
-            "family", "owned",  "since",  "service", "repair", "classic", "vintage", "parts",
-            "music",  "lessons", "travel", "guide",  "books",  "coffee",  "bakery", "studio"};
+            "garden", "tools",   "online", "shop",    "best",   "quality", "fresh",   "local",
+            "family", "owned",   "since",  "service", "repair", "classic", "vintage", "parts",
+            "music",  "lessons", "travel", "guide",   "books",  "coffee",  "bakery",  "studio"};
         QByteArray text;
         for (int i = 0; i < count; ++i) {
-            if (i)
-                text += ' ';
+            if (i) text += ' ';
             text += Pool[generator_() % std::size(Pool)];
         }
         return text;
     }
 
-private:
+  private:
     std::mt19937 generator_{20240601};
 };
 
 // About 10 MB: every key the loader reads, plus the bookkeeping keys the companion adds.
-void writeProfilesFile()
-{
+void writeProfilesFile() {
     Words words;
     QByteArray text;
     text.reserve(11 * 1024 * 1024);
@@ -77,8 +76,7 @@ void writeProfilesFile()
         std::fprintf(stderr, "cannot write the profiles file\n");
 }
 
-void BM_LoadProfileNearEnd(benchmark::State& state)
-{
+void BM_LoadProfileNearEnd(benchmark::State& state) {
     const Tsiteload loader(baseDir);
     const QByteArray name = profileName(ProfileCount - 10);
     Tform1 record;
@@ -91,8 +89,7 @@ void BM_LoadProfileNearEnd(benchmark::State& state)
 }
 BENCHMARK(BM_LoadProfileNearEnd)->Unit(benchmark::kMillisecond);
 
-void BM_ReadFileAndFindLineBreaks(benchmark::State& state)
-{
+void BM_ReadFileAndFindLineBreaks(benchmark::State& state) {
     const QString path = profilesPath(baseDir);
     qint64 lines = 0;
     for (auto _ : state) {
@@ -115,8 +112,7 @@ void BM_ReadFileAndFindLineBreaks(benchmark::State& state)
 }
 BENCHMARK(BM_ReadFileAndFindLineBreaks)->Unit(benchmark::kMillisecond);
 
-void BM_WriteWholeEngineDefinition(benchmark::State& state)
-{
+void BM_WriteWholeEngineDefinition(benchmark::State& state) {
     EngineDefinition engine;
     engine.name = "Benchmark Engine";
     engine.addUrl = "http://engine.example/add.html";
@@ -142,9 +138,8 @@ BENCHMARK(BM_WriteWholeEngineDefinition)->Unit(benchmark::kMillisecond);
 
 // Prints as usual and keeps the time per iteration of each benchmark.
 class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
@@ -157,11 +152,9 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
+    if (!dir.isValid()) return 1;
     baseDir = dir.path();
     writeProfilesFile();
 
@@ -173,7 +166,7 @@ int main(int argc, char** argv)
     const auto load = reporter.times.find("BM_LoadProfileNearEnd");
     const auto floor = reporter.times.find("BM_ReadFileAndFindLineBreaks");
     if (load == reporter.times.end() || floor == reporter.times.end())
-        return 0;  // filtered out: nothing to compare
+        return 0; // filtered out: nothing to compare
     const double ratio = load->second / floor->second;
     std::printf("load/floor ratio: %.2f (limit 3)\n", ratio);
     return ratio <= 3.0 ? 0 : 2;

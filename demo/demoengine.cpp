@@ -6,16 +6,14 @@
 namespace demo {
 namespace {
 
-int hexValue(char c)
-{
+int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::string decode(const std::string& text)
-{
+std::string decode(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -33,16 +31,24 @@ std::string decode(const std::string& text)
 }
 
 // Pages are Windows-1252, like the submissions they show, so bytes pass through unchanged.
-std::string escapeHtml(const std::string& text)
-{
+std::string escapeHtml(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -70,28 +76,24 @@ const char* const addPage =
     "<p>Send a field <tt>respond</tt> with the value <tt>redirect</tt> to be answered with "
     "\"302 Found\" instead of this page's list.</p>";
 
-std::string listPage(const std::string& method, const Fields& fields)
-{
+std::string listPage(const std::string& method, const Fields& fields) {
     std::ostringstream page;
     page << pageHead << "<h1>Thank you!</h1><p>The Demo Directory received " << fields.size()
          << " field" << (fields.size() == 1 ? "" : "s") << " by " << method << ":</p>"
          << "<table border=\"1\" cellpadding=\"3\"><tr><th>Field</th><th>Value</th></tr>";
     for (const auto& [name, value] : fields)
-        page << "<tr><td>" << escapeHtml(name) << "</td><td>" << escapeHtml(value)
-             << "</td></tr>";
+        page << "<tr><td>" << escapeHtml(name) << "</td><td>" << escapeHtml(value) << "</td></tr>";
     page << "</table><p><a href=\"/\">Back to the add page</a></p></body></html>";
     return page.str();
 }
 
-void putLittleEndian(std::string& out, uint32_t value, int bytes)
-{
+void putLittleEndian(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // A 240 x 48 banner: a blue gradient with a green band, as an uncompressed BMP.
-std::string badgePicture()
-{
+std::string badgePicture() {
     const int width = 240, height = 48, rowBytes = width * 3;
     std::string bmp = "BM";
     putLittleEndian(bmp, 54 + rowBytes * height, 4);
@@ -110,9 +112,9 @@ std::string badgePicture()
         for (int x = 0; x < width; ++x) {
             const bool band = y >= 8 && y < 16;
             const int blue = 120 + x * 135 / width;
-            bmp += static_cast<char>(band ? 60 : blue);       // blue
-            bmp += static_cast<char>(band ? 180 : 40 + y);    // green
-            bmp += static_cast<char>(band ? 60 : 20);         // red
+            bmp += static_cast<char>(band ? 60 : blue);    // blue
+            bmp += static_cast<char>(band ? 180 : 40 + y); // green
+            bmp += static_cast<char>(band ? 60 : 20);      // red
         }
     }
     return bmp;
@@ -120,14 +122,12 @@ std::string badgePicture()
 
 } // namespace
 
-Fields parseFormData(const std::string& text)
-{
+Fields parseFormData(const std::string& text) {
     Fields fields;
     std::istringstream pairs(text);
     std::string pair;
     while (std::getline(pairs, pair, '&')) {
-        if (pair.empty())
-            continue;
+        if (pair.empty()) continue;
         const auto equals = pair.find('=');
         if (equals == std::string::npos)
             fields.emplace_back(decode(pair), "");
@@ -137,8 +137,7 @@ Fields parseFormData(const std::string& text)
     return fields;
 }
 
-void setUpDemoEngine(httplib::Server& server, std::function<void(const std::string&)> log)
-{
+void setUpDemoEngine(httplib::Server& server, std::function<void(const std::string&)> log) {
     const auto html = "text/html; charset=windows-1252";
     server.Get("/", [html](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(pageHead) + addPage + "</body></html>", html);
@@ -148,11 +147,11 @@ void setUpDemoEngine(httplib::Server& server, std::function<void(const std::stri
     });
     const auto submit = [html](const httplib::Request& req, httplib::Response& res) {
         const auto query = req.target.find('?');
-        const Fields fields = req.method == "POST"
-                                  ? parseFormData(req.body)
-                                  : parseFormData(query == std::string::npos
-                                                      ? std::string()
-                                                      : req.target.substr(query + 1));
+        const Fields fields =
+            req.method == "POST"
+                ? parseFormData(req.body)
+                : parseFormData(query == std::string::npos ? std::string()
+                                                           : req.target.substr(query + 1));
         for (const auto& [name, value] : fields) {
             if (name == "respond" && value == "redirect") {
                 res.status = 302;

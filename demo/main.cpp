@@ -8,11 +8,12 @@
 
 namespace {
 httplib::Server* running = nullptr;
-void stop(int) { if (running) running->stop(); }
+void stop(int) {
+    if (running) running->stop();
+}
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     int port = 8642;
     if (argc == 3 && std::string(argv[1]) == "--port") {
         port = std::atoi(argv[2]);
@@ -21,9 +22,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     httplib::Server server;
-    demo::setUpDemoEngine(server, [](const std::string& line) {
-        std::cout << "demo engine: " << line << std::endl;
-    });
+    demo::setUpDemoEngine(
+        server, [](const std::string& line) { std::cout << "demo engine: " << line << std::endl; });
     running = &server;
     std::signal(SIGINT, stop);
     std::signal(SIGTERM, stop);

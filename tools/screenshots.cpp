@@ -21,8 +21,7 @@
 
 namespace {
 
-bool copyTree(const QString& from, const QString& to)
-{
+bool copyTree(const QString& from, const QString& to) {
     QDir().mkpath(to);
     const QDir source(from);
     for (const QFileInfo& entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
@@ -34,15 +33,13 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
-void settle(int ms)
-{
+void settle(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-bool save(QWidget& window, const QString& folder, const QString& name)
-{
+bool save(QWidget& window, const QString& folder, const QString& name) {
     settle(300);
     const QString path = folder + "/" + name + ".png";
     if (!window.grab().save(path)) {
@@ -55,8 +52,7 @@ bool save(QWidget& window, const QString& folder, const QString& name)
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: screenshots OUTPUT_FOLDER\n");
@@ -85,8 +81,8 @@ int main(int argc, char* argv[])
         settle(300);
 
         EngineDefinition engine;
-        const auto error = readEngineDefinition(definitionPath(window.baseDir(), "Demo Directory"),
-                                                engine);
+        const auto error =
+            readEngineDefinition(definitionPath(window.baseDir(), "Demo Directory"), engine);
         if (error) {
             std::fprintf(stderr, "%s\n", qPrintable(*error));
             result = 1;
@@ -98,8 +94,7 @@ int main(int argc, char* argv[])
             const char* names[] = {"engine-data", "field-translations", "category-translations"};
             for (int page = 0; page < 3; ++page) {
                 pages->setCurrentIndex(page);
-                if (!save(window, output, names[page]))
-                    result = 1;
+                if (!save(window, output, names[page])) result = 1;
             }
 
             // The sample engine names the demo engine's usual port; test on the one it got here.
@@ -115,8 +110,7 @@ int main(int argc, char* argv[])
             settle(200);
             while (led->state() == StatusLed::State::Sending && !deadline.hasExpired())
                 settle(50);
-            if (!save(window, output, "create-test"))
-                result = 1;
+            if (!save(window, output, "create-test")) result = 1;
         }
     }
     demoEngine.stop();

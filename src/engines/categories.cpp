@@ -160,19 +160,23 @@ constexpr std::array<Entry, Count> table{{
 
 } // namespace
 
-QByteArray name(int index) { return QByteArray(table.at(index).name); }
+QByteArray name(int index) {
+    return QByteArray(table.at(index).name);
+}
 
-const char* boxName(int index) { return table.at(index).box; }
+const char* boxName(int index) {
+    return table.at(index).box;
+}
 
-int indexOf(const QByteArray& text)
-{
+int indexOf(const QByteArray& text) {
     for (int i = 0; i < Count; ++i) {
-        if (text == table[i].name)
-            return i;
+        if (text == table[i].name) return i;
     }
     return 0;
 }
 
-QByteArray keyText(int index) { return QByteArray::number(index); }
+QByteArray keyText(int index) {
+    return QByteArray::number(index);
+}
 
 } // namespace Categories

@@ -8,71 +8,64 @@
 namespace {
 
 constexpr std::array<const char*, StandardFieldCount> FieldKeys{
-    "URL",   "TITLE", "DESC",    "CATEGORY", "KEYWORDS", "NAME",  "EMAIL",  "COMPANY",
-    "FAX",   "PHONE", "COUNTRY", "ZIP",      "STATE",    "CITY",  "ADDRESS"};
+    "URL", "TITLE", "DESC",    "CATEGORY", "KEYWORDS", "NAME", "EMAIL",  "COMPANY",
+    "FAX", "PHONE", "COUNTRY", "ZIP",      "STATE",    "CITY", "ADDRESS"};
 
 // A count read from a damaged file must not make Load fill memory with empty entries.
 constexpr int MaxExtraFields = 100000;
 
 } // namespace
 
-const char* standardFieldKey(StandardField field) { return FieldKeys[static_cast<int>(field)]; }
+const char* standardFieldKey(StandardField field) {
+    return FieldKeys[static_cast<int>(field)];
+}
 
-QString dataDirectory(const QString& baseDir) { return baseDir + QDir::separator() + "data"; }
+QString dataDirectory(const QString& baseDir) {
+    return baseDir + QDir::separator() + "data";
+}
 
-QString cataloguePath(const QString& baseDir)
-{
+QString cataloguePath(const QString& baseDir) {
     return dataDirectory(baseDir) + QDir::separator() + "custeng.tnx";
 }
 
-QString definitionPath(const QString& baseDir, const QByteArray& engineName)
-{
+QString definitionPath(const QString& baseDir, const QByteArray& engineName) {
     return dataDirectory(baseDir) + QDir::separator() + fromCp1252(engineName) + ".tnx";
 }
 
-bool isValidEngineName(const QByteArray& engineName)
-{
+bool isValidEngineName(const QByteArray& engineName) {
     return !engineName.contains('/') && !engineName.contains('\\') && engineName != "." &&
            engineName != "..";
 }
 
-QString invalidEngineNameMessage(const QByteArray& engineName)
-{
+QString invalidEngineNameMessage(const QByteArray& engineName) {
     return '\'' + fromCp1252(engineName) + QStringLiteral("' is not a valid engine name.");
 }
 
-std::optional<int> parseCount(const QByteArray& text)
-{
+std::optional<int> parseCount(const QByteArray& text) {
     qsizetype pos = 0;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         negative = text[pos] == '-';
         ++pos;
     }
-    if (pos == text.size())
-        return std::nullopt;
+    if (pos == text.size()) return std::nullopt;
     qint64 value = 0;
     for (; pos < text.size(); ++pos) {
         const char c = text[pos];
-        if (c < '0' || c > '9')
-            return std::nullopt;
+        if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
-        if (value > qint64(INT_MAX) + 1)
-            return std::nullopt;
+        if (value > qint64(INT_MAX) + 1) return std::nullopt;
     }
     value = negative ? -value : value;
-    if (value > INT_MAX || value < INT_MIN)
-        return std::nullopt;
+    if (value > INT_MAX || value < INT_MIN) return std::nullopt;
     return int(value);
 }
 
-QString invalidCountMessage(const QByteArray& value)
-{
+QString invalidCountMessage(const QByteArray& value) {
     return '\'' + fromCp1252(value) + QStringLiteral("' is not a valid integer value");
 }
 
-std::optional<QString> writeEngineDefinition(const QString& path, const EngineDefinition& engine)
-{
+std::optional<QString> writeEngineDefinition(const QString& path, const EngineDefinition& engine) {
     // One handle and one commit: the file is read once and written whole.
     ProfileFile file(path);
     file.write("SITE", "SITENAME", engine.name);
@@ -89,23 +82,19 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     return file.commit();
 }
 
-QMap<int, QByteArray> storedExtraFields(const ProfileFile& file)
-{
+QMap<int, QByteArray> storedExtraFields(const ProfileFile& file) {
     QMap<int, QByteArray> extras;
     for (const auto& [key, value] : file.entries("ExtraFields")) {
-        if (key.size() <= 5 || key.left(5).toLower() != "extra")
-            continue;
+        if (key.size() <= 5 || key.left(5).toLower() != "extra") continue;
         const QByteArray digits = key.mid(5);
         if (digits[0] < '1' || digits[0] > '9')
-            continue;  // "Extra" followed by a number never has a sign or a leading zero
-        if (auto number = parseCount(digits))
-            extras.insert(*number, value);
+            continue; // "Extra" followed by a number never has a sign or a leading zero
+        if (auto number = parseCount(digits)) extras.insert(*number, value);
     }
     return extras;
 }
 
-std::optional<QString> readEngineDefinition(const QString& path, EngineDefinition& engine)
-{
+std::optional<QString> readEngineDefinition(const QString& path, EngineDefinition& engine) {
     const ProfileFile file(path);
     EngineDefinition read;
     read.name = file.read("SITE", "SITENAME", {});
@@ -119,11 +108,10 @@ std::optional<QString> readEngineDefinition(const QString& path, EngineDefinitio
 
     const QByteArray countText = file.read("ExtraFields", "extrafields", "0");
     const std::optional<int> count = parseCount(countText);
-    if (!count || *count > MaxExtraFields)
-        return invalidCountMessage(countText);
+    if (!count || *count > MaxExtraFields) return invalidCountMessage(countText);
     const QMap<int, QByteArray> stored = storedExtraFields(file);
     for (int i = 1; i <= *count; ++i)
-        read.extraFields.append(stored.value(i));  // a missing one reads empty
+        read.extraFields.append(stored.value(i)); // a missing one reads empty
     engine = std::move(read);
     return std::nullopt;
 }

@@ -14,8 +14,21 @@ class ProfileFile;
 
 // The fifteen standard fields, in the order the definition file stores them.
 enum class StandardField {
-    Url, Title, Desc, Category, Keywords, Name, Email, Company,
-    Fax, Phone, Country, Zip, State, City, Address
+    Url,
+    Title,
+    Desc,
+    Category,
+    Keywords,
+    Name,
+    Email,
+    Company,
+    Fax,
+    Phone,
+    Country,
+    Zip,
+    State,
+    City,
+    Address
 };
 constexpr int StandardFieldCount = 15;
 
@@ -24,13 +37,13 @@ const char* standardFieldKey(StandardField field);
 
 // One engine as the editor holds it; all text in Windows-1252.
 struct EngineDefinition {
-    QByteArray name;    // SITE/SITENAME
-    QByteArray addUrl;  // SITE/URL
-    QByteArray method;  // SITE/METHOD
-    QByteArray action;  // SITE/ACTION
-    std::array<QByteArray, StandardFieldCount> fields;     // indexed by StandardField
-    std::array<QByteArray, Categories::Count> categories;  // indexed by category index
-    QList<QByteArray> extraFields;                         // "name,value" entries
+    QByteArray name;                                      // SITE/SITENAME
+    QByteArray addUrl;                                    // SITE/URL
+    QByteArray method;                                    // SITE/METHOD
+    QByteArray action;                                    // SITE/ACTION
+    std::array<QByteArray, StandardFieldCount> fields;    // indexed by StandardField
+    std::array<QByteArray, Categories::Count> categories; // indexed by category index
+    QList<QByteArray> extraFields;                        // "name,value" entries
 
     QByteArray& field(StandardField f) { return fields[static_cast<int>(f)]; }
     const QByteArray& field(StandardField f) const { return fields[static_cast<int>(f)]; }

@@ -19,8 +19,7 @@ namespace {
 const QColor navy(0, 0, 128);
 
 // A small globe for the button that leads to the web.
-QIcon webIcon()
-{
+QIcon webIcon() {
     QPixmap picture(16, 16);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -36,8 +35,7 @@ QIcon webIcon()
     return QIcon(picture);
 }
 
-QFrame* makeFrame(QWidget* parent, QFrame::Shadow shadow)
-{
+QFrame* makeFrame(QWidget* parent, QFrame::Shadow shadow) {
     auto* frame = new QFrame(parent);
     frame->setFrameStyle(QFrame::Panel | shadow);
     frame->setLineWidth(1);
@@ -46,8 +44,7 @@ QFrame* makeFrame(QWidget* parent, QFrame::Shadow shadow)
 
 } // namespace
 
-QPixmap TAbout::productPicture()
-{
+QPixmap TAbout::productPicture() {
     QPixmap picture(265, 89);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -104,8 +101,7 @@ QPixmap TAbout::productPicture()
 }
 
 TAbout::TAbout(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("TAbout"));
     setWindowTitle(QStringLiteral("About Tarnil"));
     setModal(true);

@@ -7,7 +7,7 @@ class QPixmap;
 
 class TAbout : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TAbout(QWidget* parent = nullptr);
 
     // The product's picture, 265 x 89, drawn by the program.

@@ -7,26 +7,21 @@ namespace {
 constexpr const char* Codec = "windows-1252";
 }
 
-QString fromCp1252(const QByteArray& bytes)
-{
+QString fromCp1252(const QByteArray& bytes) {
     QStringDecoder decoder(Codec);
     return decoder.decode(bytes);
 }
 
-std::optional<QByteArray> toCp1252(const QString& text)
-{
+std::optional<QByteArray> toCp1252(const QString& text) {
     // The encoder's error flag sticks, so each text gets a fresh one.
     QStringEncoder encoder(Codec);
     QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
+    if (encoder.hasError()) return std::nullopt;
     return bytes;
 }
 
-QByteArray toCp1252Lossy(const QString& text)
-{
-    if (auto whole = toCp1252(text))
-        return *whole;
+QByteArray toCp1252Lossy(const QString& text) {
+    if (auto whole = toCp1252(text)) return *whole;
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

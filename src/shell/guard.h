@@ -9,19 +9,17 @@
 
 // An expected failure carried from deep in a handler up to its guard.
 class UserError : public std::exception {
-public:
+  public:
     explicit UserError(QString message) : message_(std::move(message)) {}
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return "UserError"; }
 
-private:
+  private:
     QString message_;
 };
 
 // Errors never cross Qt's event loop: every handler runs its body through this.
-template <class Body>
-void guarded(QWidget* parent, Body&& body)
-{
+template <class Body> void guarded(QWidget* parent, Body&& body) {
     try {
         std::forward<Body>(body)();
     } catch (const UserError& error) {

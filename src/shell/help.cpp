@@ -12,26 +12,25 @@
 #include "shell/homepage.h"
 
 // The pages live in a static library: its resources must be registered by hand.
-static void registerHelpPages() { Q_INIT_RESOURCE(helppages); }
+static void registerHelpPages() {
+    Q_INIT_RESOURCE(helppages);
+}
 
 namespace {
 
 const QList<int> topicNumbers = {1000, 1003, 1007, 1010, 1012, 1017, 1019, 1026, 1027};
 
-void ensurePages()
-{
+void ensurePages() {
     static const bool registered = (registerHelpPages(), true);
     Q_UNUSED(registered);
 }
 
-QPointer<HelpWindow>& helpWindowSlot()
-{
+QPointer<HelpWindow>& helpWindowSlot() {
     static QPointer<HelpWindow> window;
     return window;
 }
 
-HelpWindow* helpWindow()
-{
+HelpWindow* helpWindow() {
     auto& window = helpWindowSlot();
     if (!window) {
         ensurePages();
@@ -45,56 +44,46 @@ HelpWindow* helpWindow()
 }
 
 // True when `widget` sits in `window` or in a window that `window` owns, such as its dialogs.
-bool belongsTo(const QWidget* widget, const QWidget* window)
-{
+bool belongsTo(const QWidget* widget, const QWidget* window) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         w = w->window();
-        if (w == window)
-            return true;
+        if (w == window) return true;
     }
     return false;
 }
 
 // Watches the key presses of the whole program for F1 in one main window and its dialogs.
 class F1Filter : public QObject {
-public:
+  public:
     explicit F1Filter(QMainWindow* window) : QObject(window), window_(window) {}
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
-            return false;
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !belongsTo(widget, window_))
-            return false;
+        if (!widget || !belongsTo(widget, window_)) return false;
         const int context = helpContextFor(widget);
-        if (context == 0)
-            return false;
+        if (context == 0) return false;
         showHelpTopic(context);
         return true;
     }
 
-private:
+  private:
     QMainWindow* window_;
 };
 
-void connectAction(QMainWindow* window, const char* name, std::function<void()> command)
-{
+void connectAction(QMainWindow* window, const char* name, std::function<void()> command) {
     if (auto* action = window->findChild<QAction*>(QLatin1String(name)))
         QObject::connect(action, &QAction::triggered, window, std::move(command));
 }
 
 } // namespace
 
-void installHelp(QMainWindow* window)
-{
+void installHelp(QMainWindow* window) {
     // A second call would open every page and box twice.
-    if (window->property("helpInstalled").toBool())
-        return;
+    if (window->property("helpInstalled").toBool()) return;
     window->setProperty("helpInstalled", true);
     ensurePages();
     connectAction(window, "actionHelp", [] { showHelpContents(); });
@@ -103,37 +92,41 @@ void installHelp(QMainWindow* window)
     qApp->installEventFilter(new F1Filter(window));
 }
 
-int helpContextFor(const QWidget* widget)
-{
+int helpContextFor(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         const int context = w->property(HelpContextProperty).toInt();
-        if (context != 0)
-            return context;
-        if (w->isWindow())
-            break;
+        if (context != 0) return context;
+        if (w->isWindow()) break;
     }
     return 0;
 }
 
-QList<int> helpTopics() { return topicNumbers; }
+QList<int> helpTopics() {
+    return topicNumbers;
+}
 
-QUrl helpContentsUrl() { return QUrl(QStringLiteral("qrc:/help/contents.html")); }
+QUrl helpContentsUrl() {
+    return QUrl(QStringLiteral("qrc:/help/contents.html"));
+}
 
-QUrl helpTopicUrl(int context)
-{
-    if (!topicNumbers.contains(context))
-        return helpContentsUrl();
+QUrl helpTopicUrl(int context) {
+    if (!topicNumbers.contains(context)) return helpContentsUrl();
     return QUrl(QStringLiteral("qrc:/help/%1.html").arg(context));
 }
 
-void showHelpContents() { helpWindow()->showPage(helpContentsUrl()); }
+void showHelpContents() {
+    helpWindow()->showPage(helpContentsUrl());
+}
 
-void showHelpTopic(int context) { helpWindow()->showPage(helpTopicUrl(context)); }
+void showHelpTopic(int context) {
+    helpWindow()->showPage(helpTopicUrl(context));
+}
 
-HelpWindow* existingHelpWindow() { return helpWindowSlot(); }
+HelpWindow* existingHelpWindow() {
+    return helpWindowSlot();
+}
 
-void showAbout(QWidget* parent)
-{
+void showAbout(QWidget* parent) {
     TAbout box(parent);
     box.exec();
 }

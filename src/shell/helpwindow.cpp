@@ -13,8 +13,7 @@
 namespace {
 
 QToolButton* makeButton(QWidget* parent, const QString& name, const QString& text,
-                        QStyle::StandardPixmap icon)
-{
+                        QStyle::StandardPixmap icon) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(text);
@@ -26,8 +25,7 @@ QToolButton* makeButton(QWidget* parent, const QString& name, const QString& tex
 
 } // namespace
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
-{
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("helpWindow"));
     // The help may stay open beside the editor; it must not keep the program alive.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -68,24 +66,20 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     updateTitle();
 }
 
-void HelpWindow::showPage(const QUrl& page)
-{
-    if (browser_->source() != page)
-        browser_->setSource(page);
+void HelpWindow::showPage(const QUrl& page) {
+    if (browser_->source() != page) browser_->setSource(page);
     // A modal dialog blocks every window but its own; help asked for from a dialog
     // must stay usable while the dialog is open.
     const QWidget* modal = QApplication::activeModalWidget();
     create();
     windowHandle()->setTransientParent(modal && modal != this ? modal->windowHandle() : nullptr);
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
 }
 
-void HelpWindow::updateTitle()
-{
+void HelpWindow::updateTitle() {
     const QString page = browser_->documentTitle();
     const QString name = tr("Tarnil Engine Builder Help");
     setWindowTitle(page.isEmpty() || page == name ? name : page + QStringLiteral(" - ") + name);

@@ -9,7 +9,7 @@ class QUrl;
 
 class HelpWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HelpWindow(QWidget* parent = nullptr);
 
     // Shows `page`, brings the window to the front and keeps the pages seen before for Back.
@@ -17,7 +17,7 @@ public:
 
     QTextBrowser* browser() const { return browser_; }
 
-private:
+  private:
     void updateTitle();
 
     QTextBrowser* browser_;

@@ -5,25 +5,23 @@
 namespace Messages {
 namespace {
 
-Answerer& answerer()
-{
+Answerer& answerer() {
     static Answerer instance;
     return instance;
 }
 
 } // namespace
 
-void setAnswerer(Answerer a) { answerer() = std::move(a); }
+void setAnswerer(Answerer a) {
+    answerer() = std::move(a);
+}
 
-QString withFullStop(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
+QString withFullStop(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
 }
 
-void show(QWidget* parent, const QString& text, const QString& caption)
-{
+void show(QWidget* parent, const QString& text, const QString& caption) {
     if (answerer()) {
         answerer()({Kind::Plain, caption, text});
         return;
@@ -32,8 +30,7 @@ void show(QWidget* parent, const QString& text, const QString& caption)
     box.exec();
 }
 
-void showError(QWidget* parent, const QString& message)
-{
+void showError(QWidget* parent, const QString& message) {
     const QString text = withFullStop(message);
     if (answerer()) {
         answerer()({Kind::Error, AppTitle, text});
@@ -43,12 +40,10 @@ void showError(QWidget* parent, const QString& message)
     box.exec();
 }
 
-bool ask(QWidget* parent, const QString& text, const QString& caption)
-{
-    if (answerer())
-        return answerer()({Kind::Question, caption, text});
-    QMessageBox box(QMessageBox::Information, caption, text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+bool ask(QWidget* parent, const QString& text, const QString& caption) {
+    if (answerer()) return answerer()({Kind::Question, caption, text});
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
     return box.exec() == QMessageBox::Yes;
 }
 

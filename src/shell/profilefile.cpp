@@ -16,23 +16,25 @@ namespace {
 
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isBreak(char c) { return c == '\r' || c == '\n'; }
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
-bool sameName(const char* text, qsizetype length, const QByteArray& name)
-{
-    if (length != name.size())
-        return false;
+bool sameName(const char* text, qsizetype length, const QByteArray& name) {
+    if (length != name.size()) return false;
     for (qsizetype i = 0; i < length; ++i) {
-        if (lowerAscii(text[i]) != lowerAscii(name[i]))
-            return false;
+        if (lowerAscii(text[i]) != lowerAscii(name[i])) return false;
     }
     return true;
 }
 
-QByteArray trimmedBlanks(const QByteArray& text)
-{
+QByteArray trimmedBlanks(const QByteArray& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -42,22 +44,18 @@ QByteArray trimmedBlanks(const QByteArray& text)
     return text.mid(begin, end - begin);
 }
 
-bool hasLineBreak(const QByteArray& text)
-{
+bool hasLineBreak(const QByteArray& text) {
     return text.contains('\r') || text.contains('\n');
 }
 
-bool enclosedInQuotes(const char* text, qsizetype length)
-{
+bool enclosedInQuotes(const char* text, qsizetype length) {
     return length >= 2 && (text[0] == '"' || text[0] == '\'') && text[length - 1] == text[0];
 }
 
 // What a line of the file holds in place of a value, so that it reads back unchanged.
-QByteArray storedForm(const QByteArray& value)
-{
-    bool needsQuotes = !value.isEmpty() &&
-                       (isBlank(value.front()) || isBlank(value.back()) ||
-                        enclosedInQuotes(value.constData(), value.size()));
+QByteArray storedForm(const QByteArray& value) {
+    bool needsQuotes = !value.isEmpty() && (isBlank(value.front()) || isBlank(value.back()) ||
+                                            enclosedInQuotes(value.constData(), value.size()));
     return needsQuotes ? '"' + value + '"' : value;
 }
 
@@ -68,14 +66,12 @@ struct Line {
     qsizetype next;
 };
 
-Line lineAt(const char* d, qsizetype size, qsizetype pos)
-{
+Line lineAt(const char* d, qsizetype size, qsizetype pos) {
     qsizetype end = pos;
     while (end < size && !isBreak(d[end]))
         ++end;
     qsizetype next = end;
-    if (next < size)
-        next += (d[next] == '\r' && next + 1 < size && d[next + 1] == '\n') ? 2 : 1;
+    if (next < size) next += (d[next] == '\r' && next + 1 < size && d[next + 1] == '\n') ? 2 : 1;
     return Line{pos, end, next};
 }
 
@@ -87,16 +83,13 @@ struct KeyName {
     qsizetype equals = 0;
 };
 
-KeyName keyNameOf(const char* d, const Line& line)
-{
+KeyName keyNameOf(const char* d, const Line& line) {
     qsizetype begin = line.begin;
     while (begin < line.end && isBlank(d[begin]))
         ++begin;
-    if (begin == line.end || d[begin] == ';')
-        return {};
+    if (begin == line.end || d[begin] == ';') return {};
     const void* eq = std::memchr(d + begin, '=', size_t(line.end - begin));
-    if (!eq)
-        return {};
+    if (!eq) return {};
     const qsizetype equals = static_cast<const char*>(eq) - d;
     qsizetype end = equals;
     while (end > begin && isBlank(d[end - 1]))
@@ -106,13 +99,11 @@ KeyName keyNameOf(const char* d, const Line& line)
 
 } // namespace
 
-ProfileFile::ProfileFile(QString path) : path_(std::move(path))
-{
+ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {
     QFile file(path_);
     if (file.open(QIODevice::ReadOnly)) {
         text_ = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            unreadable_ = true;
+        if (file.error() != QFileDevice::NoError) unreadable_ = true;
     } else if (file.exists()) {
         unreadable_ = true;
     }
@@ -123,16 +114,13 @@ ProfileFile::ProfileFile(QString path) : path_(std::move(path))
 }
 
 // A name as the file spells it: trimmed, and in UTF-8 when the file is.
-QByteArray ProfileFile::fileName(const QByteArray& name) const
-{
+QByteArray ProfileFile::fileName(const QByteArray& name) const {
     QByteArray trimmed = trimmedBlanks(name);
     return utf8_ ? fromCp1252(trimmed).toUtf8() : trimmed;
 }
 
-const ProfileFile::Section& ProfileFile::findSection(const QByteArray& name) const
-{
-    if (cacheValid_ && cachedName_ == name)
-        return cached_;
+const ProfileFile::Section& ProfileFile::findSection(const QByteArray& name) const {
+    if (cacheValid_ && cachedName_ == name) return cached_;
 
     const char* d = text_.constData();
     const qsizetype size = text_.size();
@@ -142,8 +130,7 @@ const ProfileFile::Section& ProfileFile::findSection(const QByteArray& name) con
     qsizetype pos = start_;
     while (pos < size) {
         const void* hit = std::memchr(d + pos, '[', size_t(size - pos));
-        if (!hit)
-            break;
+        if (!hit) break;
         const qsizetype bracket = static_cast<const char*>(hit) - d;
         qsizetype lineBegin = bracket;
         while (lineBegin > start_ && isBlank(d[lineBegin - 1]))
@@ -185,27 +172,23 @@ const ProfileFile::Section& ProfileFile::findSection(const QByteArray& name) con
 }
 
 ProfileFile::KeyLine ProfileFile::findKey(const Section& section, const QByteArray& key,
-                                          qsizetype* afterLastKey) const
-{
+                                          qsizetype* afterLastKey) const {
     const char* d = text_.constData();
-    if (afterLastKey)
-        *afterLastKey = section.body;
+    if (afterLastKey) *afterLastKey = section.body;
     for (qsizetype pos = section.body; pos < section.end;) {
         const Line line = lineAt(d, section.end, pos);
         const KeyName name = keyNameOf(d, line);
         if (name.begin >= 0) {
             if (sameName(d + name.begin, name.end - name.begin, key))
                 return KeyLine{line.begin, name.equals, line.end};
-            if (afterLastKey)
-                *afterLastKey = line.next;
+            if (afterLastKey) *afterLastKey = line.next;
         }
         pos = line.next;
     }
     return KeyLine{};
 }
 
-QByteArray ProfileFile::valueOf(const KeyLine& line) const
-{
+QByteArray ProfileFile::valueOf(const KeyLine& line) const {
     const char* d = text_.constData();
     qsizetype begin = line.equals + 1;
     qsizetype end = line.end;
@@ -222,23 +205,18 @@ QByteArray ProfileFile::valueOf(const KeyLine& line) const
 }
 
 QByteArray ProfileFile::read(const QByteArray& section, const QByteArray& key,
-                             const QByteArray& fallback) const
-{
+                             const QByteArray& fallback) const {
     const Section& found = findSection(fileName(section));
-    if (found.header < 0)
-        return fallback;
+    if (found.header < 0) return fallback;
     KeyLine line = findKey(found, fileName(key));
-    if (line.begin < 0)
-        return fallback;
+    if (line.begin < 0) return fallback;
     return valueOf(line);
 }
 
-QList<std::pair<QByteArray, QByteArray>> ProfileFile::entries(const QByteArray& section) const
-{
+QList<std::pair<QByteArray, QByteArray>> ProfileFile::entries(const QByteArray& section) const {
     QList<std::pair<QByteArray, QByteArray>> found;
     const Section span = findSection(fileName(section));
-    if (span.header < 0)
-        return found;
+    if (span.header < 0) return found;
     const char* d = text_.constData();
     QSet<QByteArray> seen;
     for (qsizetype pos = span.body; pos < span.end;) {
@@ -251,8 +229,7 @@ QList<std::pair<QByteArray, QByteArray>> ProfileFile::entries(const QByteArray& 
                 c = lowerAscii(c);
             if (!seen.contains(folded)) {
                 seen.insert(folded);
-                if (utf8_)
-                    name = toCp1252Lossy(QString::fromUtf8(name));
+                if (utf8_) name = toCp1252Lossy(QString::fromUtf8(name));
                 found.append({name, valueOf(KeyLine{line.begin, key.equals, line.end})});
             }
         }
@@ -261,8 +238,7 @@ QList<std::pair<QByteArray, QByteArray>> ProfileFile::entries(const QByteArray& 
     return found;
 }
 
-void ProfileFile::write(const QByteArray& section, const QByteArray& key, const QByteArray& value)
-{
+void ProfileFile::write(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
     const QByteArray sectionName = fileName(section);
     const QByteArray keyName = fileName(key);
     // Names and values are single lines, and a key name ends at the first "=".
@@ -278,8 +254,7 @@ void ProfileFile::write(const QByteArray& section, const QByteArray& key, const 
     cacheValid_ = false;
     changed_ = true;
     if (found.header < 0) {
-        if (text_.size() > start_ && !isBreak(text_.back()))
-            text_ += "\r\n";
+        if (text_.size() > start_ && !isBreak(text_.back())) text_ += "\r\n";
         text_ += '[' + sectionName + "]\r\n" + keyName + '=' + stored + "\r\n";
         return;
     }
@@ -291,30 +266,24 @@ void ProfileFile::write(const QByteArray& section, const QByteArray& key, const 
     }
     QByteArray added = keyName + '=' + stored + "\r\n";
     // The header or the last key may be the file's last line, without a line break.
-    if (afterLastKey > start_ && !isBreak(text_[afterLastKey - 1]))
-        added.prepend("\r\n");
+    if (afterLastKey > start_ && !isBreak(text_[afterLastKey - 1])) added.prepend("\r\n");
     text_.insert(afterLastKey, added);
 }
 
-std::optional<QString> ProfileFile::commit()
-{
+std::optional<QString> ProfileFile::commit() {
     const QString failure = QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path_);
-    if (refused_ || (changed_ && unreadable_))
-        return failure;
-    if (!changed_)
-        return std::nullopt;
+    if (refused_ || (changed_ && unreadable_)) return failure;
+    if (!changed_) return std::nullopt;
     QSaveFile file(path_);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure;
+    if (!file.open(QIODevice::WriteOnly)) return failure;
     // commit() does not notice a failure while it flushes its buffer, and would put a
     // cut-off file in place: flush first and look.
     if (file.write(text_) != text_.size() || !file.flush()) {
         file.cancelWriting();
         return failure;
     }
-    if (!file.commit())
-        return failure;
+    if (!file.commit()) return failure;
     changed_ = false;
     return std::nullopt;
 }

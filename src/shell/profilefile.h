@@ -11,7 +11,7 @@
 // writes change the handle's copy, and commit() puts the whole file on disk in one step.
 // Section and key names match without regard to ASCII letter case.
 class ProfileFile {
-public:
+  public:
     explicit ProfileFile(QString path);
 
     const QString& path() const { return path_; }
@@ -32,18 +32,18 @@ public:
     // repeated keys only the first. Empty without the section.
     QList<std::pair<QByteArray, QByteArray>> entries(const QByteArray& section) const;
 
-private:
+  private:
     // Where a section lies in text_: its header line, its first key line and its end.
     struct Section {
-        qsizetype header = -1;  // -1: no such section
+        qsizetype header = -1; // -1: no such section
         qsizetype body = 0;
         qsizetype end = 0;
     };
     // A key line of a section.
     struct KeyLine {
-        qsizetype begin = -1;  // -1: no such key
+        qsizetype begin = -1; // -1: no such key
         qsizetype equals = 0;
-        qsizetype end = 0;  // where its line break starts
+        qsizetype end = 0; // where its line break starts
     };
 
     QByteArray fileName(const QByteArray& name) const;
@@ -53,12 +53,12 @@ private:
     QByteArray valueOf(const KeyLine& line) const;
 
     QString path_;
-    QByteArray text_;  // the file's bytes, with the writes applied
-    qsizetype start_ = 0;  // where the lines begin, after a byte-order mark
-    bool utf8_ = false;    // the file began with a UTF-8 byte-order mark
-    bool unreadable_ = false;  // the file exists but could not be read: never overwrite it
+    QByteArray text_;         // the file's bytes, with the writes applied
+    qsizetype start_ = 0;     // where the lines begin, after a byte-order mark
+    bool utf8_ = false;       // the file began with a UTF-8 byte-order mark
+    bool unreadable_ = false; // the file exists but could not be read: never overwrite it
     bool changed_ = false;
-    bool refused_ = false;  // a value that a profile file cannot hold was written
+    bool refused_ = false; // a value that a profile file cannot hold was written
 
     // The last section looked up: a load reads many keys of one section.
     mutable QByteArray cachedName_;

@@ -8,8 +8,7 @@ namespace {
 constexpr qsizetype DescLimit = 256;
 } // namespace
 
-void Tsiteload::loadProfile(const QByteArray& profileName, Tform1& record) const
-{
+void Tsiteload::loadProfile(const QByteArray& profileName, Tform1& record) const {
     // One handle: the profiles file is read once however many keys are wanted.
     const ProfileFile profiles(profilesPath(baseDir_));
     auto value = [&](const QByteArray& key, const QByteArray& fallback = QByteArray()) {
@@ -39,9 +38,7 @@ void Tsiteload::loadProfile(const QByteArray& profileName, Tform1& record) const
     record.desc = {desc.left(DescLimit)};
 }
 
-void Tsiteload::resolvePickedSite(const QByteArray& siteText, Tform1& record) const
-{
+void Tsiteload::resolvePickedSite(const QByteArray& siteText, Tform1& record) const {
     const QByteArray profile = profileForSite(baseDir_, siteText);
-    if (!profile.isEmpty())
-        loadProfile(profile, record);
+    if (!profile.isEmpty()) loadProfile(profile, record);
 }

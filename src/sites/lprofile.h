@@ -6,7 +6,7 @@
 #include "sites/testsite.h"
 
 class Tsiteload {
-public:
+  public:
     explicit Tsiteload(QString baseDir) : baseDir_(std::move(baseDir)) {}
 
     // Overwrites every field of the record from the profile's section, with the
@@ -17,6 +17,6 @@ public:
     // otherwise leaves the record as it is.
     void resolvePickedSite(const QByteArray& siteText, Tform1& record) const;
 
-private:
+  private:
     QString baseDir_;
 };

@@ -6,34 +6,32 @@
 #include "shell/listfile.h"
 #include "shell/profilefile.h"
 
-QString sitesDirectory(const QString& baseDir) { return baseDir + QDir::separator() + "sites"; }
+QString sitesDirectory(const QString& baseDir) {
+    return baseDir + QDir::separator() + "sites";
+}
 
-QString profileListPath(const QString& baseDir)
-{
+QString profileListPath(const QString& baseDir) {
     return sitesDirectory(baseDir) + QDir::separator() + "tnxplist.tnx";
 }
 
-QString profilesPath(const QString& baseDir)
-{
+QString profilesPath(const QString& baseDir) {
     return sitesDirectory(baseDir) + QDir::separator() + "tnxprofiles.tnx";
 }
 
-QString siteMapPath(const QString& baseDir)
-{
+QString siteMapPath(const QString& baseDir) {
     return sitesDirectory(baseDir) + QDir::separator() + "tnxurlsrev.tnx";
 }
 
-std::optional<QList<QByteArray>> readProfileList(const QString& baseDir)
-{
+std::optional<QList<QByteArray>> readProfileList(const QString& baseDir) {
     return readListFile(profileListPath(baseDir));
 }
 
-QByteArray placeholderEmail() { return QByteArray(ENGBLDR_PLACEHOLDER_EMAIL); }
+QByteArray placeholderEmail() {
+    return QByteArray(ENGBLDR_PLACEHOLDER_EMAIL);
+}
 
-QByteArray profileForSite(const QString& baseDir, const QByteArray& siteText)
-{
+QByteArray profileForSite(const QString& baseDir, const QByteArray& siteText) {
     const QString path = siteMapPath(baseDir);
-    if (!QFileInfo::exists(path))
-        return {};
+    if (!QFileInfo::exists(path)) return {};
     return ProfileFile(path).read(siteText, "profile", QByteArray());
 }

@@ -7,9 +7,9 @@
 #include <optional>
 
 QString sitesDirectory(const QString& baseDir);
-QString profileListPath(const QString& baseDir);  // sites/tnxplist.tnx
-QString profilesPath(const QString& baseDir);     // sites/tnxprofiles.tnx
-QString siteMapPath(const QString& baseDir);      // sites/tnxurlsrev.tnx
+QString profileListPath(const QString& baseDir); // sites/tnxplist.tnx
+QString profilesPath(const QString& baseDir);    // sites/tnxprofiles.tnx
+QString siteMapPath(const QString& baseDir);     // sites/tnxurlsrev.tnx
 
 // The names of the stored site profiles in file order, or nothing without a list.
 std::optional<QList<QByteArray>> readProfileList(const QString& baseDir);

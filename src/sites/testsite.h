@@ -7,13 +7,13 @@
 
 // Each field starts with its own name as its text, as the companion program's form does.
 struct Tform1 {
-    QByteArray url1 = "url1";  // leading part of the address (scheme)
-    QByteArray url2 = "url2";  // the rest of the address
-    QByteArray url = "url";    // url1 followed by url2
+    QByteArray url1 = "url1"; // leading part of the address (scheme)
+    QByteArray url2 = "url2"; // the rest of the address
+    QByteArray url = "url";   // url1 followed by url2
     QByteArray title = "title";
-    QList<QByteArray> desc{"desc"};  // one line after a load
+    QList<QByteArray> desc{"desc"}; // one line after a load
     QByteArray category = "SELECT A CATEGORY ";
-    std::array<QByteArray, 18> keys = initialKeys();  // key1 to key18
+    std::array<QByteArray, 18> keys = initialKeys(); // key1 to key18
     QByteArray name = "name";
     QByteArray company = "company";
     QByteArray city = "city";
@@ -27,6 +27,6 @@ struct Tform1 {
 
     bool operator==(const Tform1&) const = default;
 
-private:
+  private:
     static std::array<QByteArray, 18> initialKeys();
 };

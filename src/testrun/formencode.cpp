@@ -2,16 +2,14 @@
 
 namespace {
 
-bool keptAsIs(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '*' || c == '-' || c == '.' || c == '_';
+bool keptAsIs(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
+           c == '-' || c == '.' || c == '_';
 }
 
 } // namespace
 
-QByteArray formEncode(const QByteArray& bytes)
-{
+QByteArray formEncode(const QByteArray& bytes) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     QByteArray encoded;
     encoded.reserve(bytes.size() * 3);
@@ -30,12 +28,10 @@ QByteArray formEncode(const QByteArray& bytes)
     return encoded;
 }
 
-QByteArray formEncode(const QList<FormField>& fields)
-{
+QByteArray formEncode(const QList<FormField>& fields) {
     QByteArray encoded;
     for (const FormField& field : fields) {
-        if (!encoded.isEmpty())
-            encoded += '&';
+        if (!encoded.isEmpty()) encoded += '&';
         encoded += formEncode(field.name) + '=' + formEncode(field.value);
     }
     return encoded;

@@ -29,8 +29,7 @@ constexpr PlaceholderRow PlaceholderRows[] = {
 
 } // namespace
 
-Submission BuildSubmissionQuery(const QString& definitionPath, Tform1& record)
-{
+Submission BuildSubmissionQuery(const QString& definitionPath, Tform1& record) {
     Submission result;
     const ProfileFile definition(definitionPath);
     auto translation = [&](const char* key) { return definition.read("Fields", key, {}); };
@@ -39,31 +38,26 @@ Submission BuildSubmissionQuery(const QString& definitionPath, Tform1& record)
         result.fields.append(FormField{name, value});
     };
     auto appendIfNamed = [&](const QByteArray& name, const QByteArray& value) {
-        if (!name.isEmpty())
-            append(name, value);
+        if (!name.isEmpty()) append(name, value);
     };
 
     QByteArray description;
     for (const QByteArray& line : record.desc)
         description += line + ' ';
 
-    if (record.url.isEmpty())
-        return result;
+    if (record.url.isEmpty()) return result;
     appendIfNamed(translation("URL"), record.url);
 
     for (const PlaceholderRow& row : PlaceholderRows) {
         QByteArray& value = record.*row.field;
-        if (value.isEmpty())
-            value = row.placeholder;
+        if (value.isEmpty()) value = row.placeholder;
         appendIfNamed(translation(row.key), value);
     }
 
-    if (description.isEmpty())
-        description = "No Description Entered";
+    if (description.isEmpty()) description = "No Description Entered";
     appendIfNamed(translation("DESC"), description);
 
-    if (record.keys[0].isEmpty())
-        record.keys[0] = record.url;
+    if (record.keys[0].isEmpty()) record.keys[0] = record.url;
     QByteArray keywords = record.keys[0];
     for (size_t i = 1; i < record.keys.size(); ++i)
         keywords += ", " + record.keys[i];
@@ -85,18 +79,15 @@ Submission BuildSubmissionQuery(const QString& definitionPath, Tform1& record)
     for (auto it = extras.cbegin(); it != extras.cend() && it.key() <= *count; ++it) {
         QByteArray name;
         QByteArray value;
-        if (SplitExtraEntry(it.value(), name, value))
-            append(name, value);
+        if (SplitExtraEntry(it.value(), name, value)) append(name, value);
     }
     result.submit = true;
     return result;
 }
 
-bool SplitExtraEntry(const QByteArray& entry, QByteArray& name, QByteArray& value)
-{
+bool SplitExtraEntry(const QByteArray& entry, QByteArray& name, QByteArray& value) {
     const qsizetype comma = entry.indexOf(',');
-    if (comma < 0)
-        return false;
+    if (comma < 0) return false;
     name = entry.left(comma);
     value = entry.mid(comma + 1);
     return true;

@@ -14,10 +14,10 @@ struct FormField {
 };
 
 struct Submission {
-    bool submit = false;       // false: the record has no site address, nothing to send
-    QByteArray query;          // "name=value&" pairs, verbatim, as the engine file describes
-    QList<FormField> fields;   // the same pairs, for encoding into the request
-    QString error;             // not empty: the build failed with this message
+    bool submit = false;     // false: the record has no site address, nothing to send
+    QByteArray query;        // "name=value&" pairs, verbatim, as the engine file describes
+    QList<FormField> fields; // the same pairs, for encoding into the request
+    QString error;           // not empty: the build failed with this message
 };
 
 // Builds the submission from the engine definition file and the record, writing the

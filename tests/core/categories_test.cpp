@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(Categories, EveryNameLeadsBackToItsIndex)
-{
+TEST(Categories, EveryNameLeadsBackToItsIndex) {
     QSet<QByteArray> names;
     QSet<QByteArray> boxes;
     for (int i = 0; i < Categories::Count; ++i) {
@@ -34,7 +33,7 @@ const Lookup Lookups[] = {
     {"Sports => Collecting", 142},
     {"Miscellaneous", 99},
     {"Personal", 100},
-    {"Transportation => General", 0},  // entry 117 has a single "="
+    {"Transportation => General", 0}, // entry 117 has a single "="
     {"arts & entertainment => general", 0},
     {"Miscellaneous ", 0},
     {" Personal", 0},
@@ -45,15 +44,13 @@ const Lookup Lookups[] = {
 
 class CategoryLookup : public ::testing::TestWithParam<Lookup> {};
 
-TEST_P(CategoryLookup, MatchesExactlyOrGivesZero)
-{
+TEST_P(CategoryLookup, MatchesExactlyOrGivesZero) {
     EXPECT_EQ(Categories::indexOf(GetParam().name), GetParam().index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CategoryLookup, ::testing::ValuesIn(Lookups));
 
-TEST(Categories, BoxesOfTheRowsOutOfSequence)
-{
+TEST(Categories, BoxesOfTheRowsOutOfSequence) {
     EXPECT_STREQ(Categories::boxName(0), "Edit9");
     EXPECT_STREQ(Categories::boxName(7), "Edit17");
     EXPECT_STREQ(Categories::boxName(123), "Edit157");

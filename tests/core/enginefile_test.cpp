@@ -13,27 +13,24 @@ namespace {
 class EngineFileTest : public TempDirTest {};
 
 // Every field filled, with the values a profile line would most easily spoil.
-EngineDefinition fullEngine()
-{
+EngineDefinition fullEngine() {
     EngineDefinition engine;
     engine.name = "Search Engine 9";
     engine.addUrl = "http://engine.example/add.html?x=1&y=2";
     engine.method = " POST ";
     engine.action = "\"http://engine.example/cgi-bin/add\"";
-    const QByteArray odd[] = {"'single'", "\ttabbed", "trailing ", "a=b", "; semi", "[br]",
-                              "caf\xE9 \x80", "\"", ""};
+    const QByteArray odd[] = {"'single'", "\ttabbed",     "trailing ", "a=b", "; semi",
+                              "[br]",     "caf\xE9 \x80", "\"",        ""};
     for (int i = 0; i < StandardFieldCount; ++i)
         engine.fields[i] = "field" + QByteArray::number(i) + odd[i % std::size(odd)];
     for (int i = 0; i < Categories::Count; ++i)
-        engine.categories[i] = i % 10 == 0 ? odd[i / 10 % std::size(odd)]
-                                           : "Category " + QByteArray::number(i);
-    engine.extraFields = {"mode,add", " spaced , value ", "\"quoted\",v", "", "novalue",
-                          "a,b,c"};
+        engine.categories[i] =
+            i % 10 == 0 ? odd[i / 10 % std::size(odd)] : "Category " + QByteArray::number(i);
+    engine.extraFields = {"mode,add", " spaced , value ", "\"quoted\",v", "", "novalue", "a,b,c"};
     return engine;
 }
 
-TEST_F(EngineFileTest, DefinitionReadsBackAsWritten)
-{
+TEST_F(EngineFileTest, DefinitionReadsBackAsWritten) {
     const EngineDefinition engine = fullEngine();
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
     EngineDefinition read;
@@ -41,8 +38,7 @@ TEST_F(EngineFileTest, DefinitionReadsBackAsWritten)
     EXPECT_EQ(read, engine);
 }
 
-TEST_F(EngineFileTest, NewFileHasTheDefinitionLayout)
-{
+TEST_F(EngineFileTest, NewFileHasTheDefinitionLayout) {
     EngineDefinition engine;
     engine.name = "E";
     engine.addUrl = "add";
@@ -66,16 +62,14 @@ TEST_F(EngineFileTest, NewFileHasTheDefinitionLayout)
     EXPECT_EQ(readBytes(path("e.tnx")), expected);
 }
 
-TEST_F(EngineFileTest, NoExtraFieldsStoresZeroCountOnly)
-{
+TEST_F(EngineFileTest, NoExtraFieldsStoresZeroCountOnly) {
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), EngineDefinition{}), std::nullopt);
     EXPECT_TRUE(readBytes(path("e.tnx")).endsWith("[ExtraFields]\r\nextrafields=0\r\n"));
     using Entries = QList<std::pair<QByteArray, QByteArray>>;
     EXPECT_EQ(ProfileFile(path("e.tnx")).entries("ExtraFields"), (Entries{{"extrafields", "0"}}));
 }
 
-TEST_F(EngineFileTest, FewerExtraFieldsKeepSurplusKeysButReadOnlyTheCount)
-{
+TEST_F(EngineFileTest, FewerExtraFieldsKeepSurplusKeysButReadOnlyTheCount) {
     EngineDefinition engine = fullEngine();
     engine.extraFields = {"a,1", "b,2", "c,3", "d,4", "e,5"};
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
@@ -93,8 +87,7 @@ TEST_F(EngineFileTest, FewerExtraFieldsKeepSurplusKeysButReadOnlyTheCount)
     EXPECT_EQ(read, engine);
 }
 
-TEST_F(EngineFileTest, SavingAgainRewritesValuesWhereTheyStand)
-{
+TEST_F(EngineFileTest, SavingAgainRewritesValuesWhereTheyStand) {
     writeBytes(path("e.tnx"), "; kept comment\r\n[site]\r\nsitename=Old\r\nOwnKey=kept\r\n");
     EngineDefinition engine = fullEngine();
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
@@ -107,16 +100,14 @@ TEST_F(EngineFileTest, SavingAgainRewritesValuesWhereTheyStand)
     EXPECT_EQ(read, engine);
 }
 
-TEST_F(EngineFileTest, MissingFileReadsAsEmptyDefinition)
-{
+TEST_F(EngineFileTest, MissingFileReadsAsEmptyDefinition) {
     EngineDefinition engine = fullEngine();
     ASSERT_EQ(readEngineDefinition(path("none.tnx"), engine), std::nullopt);
     EXPECT_EQ(engine, EngineDefinition{});
     EXPECT_FALSE(QFileInfo::exists(path("none.tnx")));
 }
 
-TEST_F(EngineFileTest, ReaderFindsKeysWrittenInOtherCase)
-{
+TEST_F(EngineFileTest, ReaderFindsKeysWrittenInOtherCase) {
     writeBytes(path("e.tnx"), "[site]\nsitename=n\n[Fields]\ncategory=cat\n[CATEGORIES]\n"
                               "117=transport\n[extrafields]\nEXTRAFIELDS=4\nEXTRA1=a\nextra3=c\n");
     EngineDefinition engine;
@@ -138,14 +129,13 @@ const CountCase GoodCounts[] = {
     {"extrafields=-3\r\nextra1=a\r\n", {}},
     {"extrafields= 2 \r\nextra1=a\r\nextra2=b\r\nextra3=c\r\n", {"a", "b"}},
     {"extrafields=+1\r\nextra1=a\r\n", {"a"}},
-    {"extra1=a\r\n", {}},  // no count: 0
+    {"extra1=a\r\n", {}}, // no count: 0
     {"extrafields=3\r\nextra01=zero-padded\r\nextra2=b\r\n", {"", "b", ""}},
 };
 
 class ExtraFieldCount : public TempDirTest, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(ExtraFieldCount, ReadsThatManyExtraFields)
-{
+TEST_P(ExtraFieldCount, ReadsThatManyExtraFields) {
     writeBytes(path("e.tnx"), QByteArray("[ExtraFields]\r\n") + GetParam().stored);
     EngineDefinition engine;
     engine.extraFields = {"left over"};
@@ -155,8 +145,7 @@ TEST_P(ExtraFieldCount, ReadsThatManyExtraFields)
 
 INSTANTIATE_TEST_SUITE_P(Counts, ExtraFieldCount, ::testing::ValuesIn(GoodCounts));
 
-TEST_F(EngineFileTest, LargestAcceptedCountReadsEveryPlace)
-{
+TEST_F(EngineFileTest, LargestAcceptedCountReadsEveryPlace) {
     writeBytes(path("e.tnx"), "[ExtraFields]\r\nextrafields=100000\r\nextra100000=last\r\n"
                               "extra2=second\r\nextra100001=beyond\r\n");
     EngineDefinition engine;
@@ -167,11 +156,9 @@ TEST_F(EngineFileTest, LargestAcceptedCountReadsEveryPlace)
     EXPECT_EQ(engine.extraFields.count(QByteArray()), 100000 - 2);
 }
 
-class BadExtraFieldCount : public TempDirTest, public ::testing::WithParamInterface<const char*> {
-};
+class BadExtraFieldCount : public TempDirTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(BadExtraFieldCount, StopsWithMessageAndLeavesDefinitionUntouched)
-{
+TEST_P(BadExtraFieldCount, StopsWithMessageAndLeavesDefinitionUntouched) {
     writeBytes(path("e.tnx"), QByteArray("[SITE]\r\nSITENAME=changed\r\n[ExtraFields]\r\n"
                                          "extrafields=") +
                                   GetParam() + "\r\nextra1=a\r\n");
@@ -191,25 +178,34 @@ struct ParseCase {
 };
 
 const ParseCase ParseCases[] = {
-    {"0", 0},           {"42", 42},         {"+7", 7},           {"-3", -3},
-    {"007", 7},         {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
-    {"2147483648", std::nullopt},           {"-2147483649", std::nullopt},
-    {"", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt}, {" 1", std::nullopt},
-    {"1 ", std::nullopt}, {"--1", std::nullopt}, {"1e3", std::nullopt},
+    {"0", 0},
+    {"42", 42},
+    {"+7", 7},
+    {"-3", -3},
+    {"007", 7},
+    {"2147483647", INT_MAX},
+    {"-2147483648", INT_MIN},
+    {"2147483648", std::nullopt},
+    {"-2147483649", std::nullopt},
+    {"", std::nullopt},
+    {"-", std::nullopt},
+    {"+", std::nullopt},
+    {" 1", std::nullopt},
+    {"1 ", std::nullopt},
+    {"--1", std::nullopt},
+    {"1e3", std::nullopt},
     {"99999999999999999999999", std::nullopt},
 };
 
 class CountParsing : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(CountParsing, AcceptsOnlySignedDecimalIntegers)
-{
+TEST_P(CountParsing, AcceptsOnlySignedDecimalIntegers) {
     EXPECT_EQ(parseCount(GetParam().text), GetParam().value) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CountParsing, ::testing::ValuesIn(ParseCases));
 
-TEST(EngineNames, NamesLeadingOutOfTheDataDirectoryAreRefused)
-{
+TEST(EngineNames, NamesLeadingOutOfTheDataDirectoryAreRefused) {
     for (const char* name : {"", "Engine", "a.b", "..x", "x..", "my engine", "caf\xE9"})
         EXPECT_TRUE(isValidEngineName(name)) << name;
     for (const char* name : {".", "..", "a/b", "a\\b", "/", "\\", "../x", "..\\x"})
@@ -217,8 +213,7 @@ TEST(EngineNames, NamesLeadingOutOfTheDataDirectoryAreRefused)
     EXPECT_EQ(invalidEngineNameMessage("../x"), "'../x' is not a valid engine name.");
 }
 
-TEST(EnginePaths, JoinBaseDataAndName)
-{
+TEST(EnginePaths, JoinBaseDataAndName) {
     const QString sep = QDir::separator();
     EXPECT_EQ(dataDirectory("base"), "base" + sep + "data");
     EXPECT_EQ(cataloguePath("base"), "base" + sep + "data" + sep + "custeng.tnx");
@@ -228,16 +223,14 @@ TEST(EnginePaths, JoinBaseDataAndName)
     EXPECT_EQ(definitionPath(sep, "x"), sep + sep + "data" + sep + "x.tnx");
 }
 
-TEST_F(EngineFileTest, WriteIntoMissingDirectoryFailsWithPath)
-{
+TEST_F(EngineFileTest, WriteIntoMissingDirectoryFailsWithPath) {
     const QString target = path("data") + QDir::separator() + "e.tnx";
     EXPECT_EQ(writeEngineDefinition(target, fullEngine()),
               "Unable to write to " + QDir::toNativeSeparators(target));
     EXPECT_FALSE(QFileInfo::exists(path("data")));
 }
 
-TEST_F(EngineFileTest, ValueWithLineBreakLeavesFileAsItWas)
-{
+TEST_F(EngineFileTest, ValueWithLineBreakLeavesFileAsItWas) {
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), fullEngine()), std::nullopt);
     const QByteArray before = readBytes(path("e.tnx"));
     EngineDefinition engine = fullEngine();
@@ -249,8 +242,7 @@ TEST_F(EngineFileTest, ValueWithLineBreakLeavesFileAsItWas)
 }
 
 #ifdef Q_OS_UNIX
-TEST_F(EngineFileTest, FailedWriteLeavesFileAsItWas)
-{
+TEST_F(EngineFileTest, FailedWriteLeavesFileAsItWas) {
     writeBytes(path("e.tnx"), "[SITE]\r\nSITENAME=old\r\n");
     std::optional<QString> error;
     {

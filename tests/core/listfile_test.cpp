@@ -31,8 +31,7 @@ const SplitCase SplitCases[] = {
 
 class ListFileSplit : public TempDirTest, public ::testing::WithParamInterface<SplitCase> {};
 
-TEST_P(ListFileSplit, ReadsEveryLine)
-{
+TEST_P(ListFileSplit, ReadsEveryLine) {
     writeBytes(path("list.tnx"), GetParam().text);
     EXPECT_EQ(readListFile(path("list.tnx")), GetParam().entries);
 }
@@ -40,14 +39,12 @@ TEST_P(ListFileSplit, ReadsEveryLine)
 INSTANTIATE_TEST_SUITE_P(Texts, ListFileSplit, ::testing::ValuesIn(SplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ListFileTest, MissingFileReadsAsNothing)
-{
+TEST_F(ListFileTest, MissingFileReadsAsNothing) {
     EXPECT_EQ(readListFile(path("none.tnx")), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(path("none.tnx")));
 }
 
-TEST_F(ListFileTest, WritesEveryEntryWithCrLfAndReadsItBack)
-{
+TEST_F(ListFileTest, WritesEveryEntryWithCrLfAndReadsItBack) {
     const QList<QByteArray> entries{"Engine B", "", "engine b", " spaced "};
     writeBytes(path("list.tnx"), "old content that is longer than the new one\r\n");
     ASSERT_EQ(writeListFile(path("list.tnx"), entries), std::nullopt);
@@ -55,8 +52,7 @@ TEST_F(ListFileTest, WritesEveryEntryWithCrLfAndReadsItBack)
     EXPECT_EQ(readListFile(path("list.tnx")), entries);
 }
 
-TEST_F(ListFileTest, EmptyListGivesEmptyFile)
-{
+TEST_F(ListFileTest, EmptyListGivesEmptyFile) {
     ASSERT_EQ(writeListFile(path("list.tnx"), {}), std::nullopt);
     EXPECT_EQ(readBytes(path("list.tnx")), "");
     EXPECT_EQ(readListFile(path("list.tnx")), QList<QByteArray>{});
@@ -64,11 +60,11 @@ TEST_F(ListFileTest, EmptyListGivesEmptyFile)
 
 class ListFileUnwritable : public TempDirTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(ListFileUnwritable, FailsWithItsPathAndChangesNothing)
-{
+TEST_P(ListFileUnwritable, FailsWithItsPathAndChangesNothing) {
     writeBytes(path("plain.txt"), "plain content");
     const QString target = path(GetParam());
-    EXPECT_EQ(writeListFile(target, {"a"}), "Cannot create file " + QDir::toNativeSeparators(target));
+    EXPECT_EQ(writeListFile(target, {"a"}),
+              "Cannot create file " + QDir::toNativeSeparators(target));
     EXPECT_EQ(readBytes(path("plain.txt")), "plain content");
     EXPECT_FALSE(QFileInfo::exists(target));
 }
@@ -77,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ListFileUnwritable,
                          ::testing::Values("plain.txt/list.tnx", "no-such-dir/list.tnx"));
 
 #ifdef Q_OS_UNIX
-TEST_F(ListFileTest, FailedWriteLeavesExistingFileAsItWas)
-{
+TEST_F(ListFileTest, FailedWriteLeavesExistingFileAsItWas) {
     writeBytes(path("list.tnx"), "A\r\nB\r\n");
     std::optional<QString> error;
     {

@@ -52,18 +52,18 @@ struct ReadCase {
 
 const ReadCase CompanionCases[] = {
     {"Site One", "TITLE", "My Site"},
-    {"SITE ONE", "title", "My Site"},  // names match without regard to case; first key wins
+    {"SITE ONE", "title", "My Site"}, // names match without regard to case; first key wins
     {"site one", "desc", "spaced value"},
     {"Site One", "Quoted", " inner blanks "},
     {"Site One", "Single", "x"},
     {"Site One", "Lone", "\"abc"},
     {"Site One", "Half", "abc'"},
     {"Site One", "Mixed", "\"abc'"},
-    {"Site One", "Empty", ""},  // present and empty is not the default
+    {"Site One", "Empty", ""}, // present and empty is not the default
     {"Site One", "Equals", "a=b=c"},
     {"Site One", "no equals sign here", Fallback},
     {"Site One", "Commented", Fallback},
-    {"Site One", "Extra", Fallback},  // only the first of repeated sections counts
+    {"Site One", "Extra", Fallback}, // only the first of repeated sections counts
     {"Site One", "orphan", Fallback},
     {"Spaced Section", "KEY", "v"},
     {"  Spaced Section\t", " key ", "v"},
@@ -71,27 +71,25 @@ const ReadCase CompanionCases[] = {
     {"Indented", "k", "indented"},
     {"Last", "tail", "end"},
     {"CAF\xE9", "MENU", "\xE9t\xE9"},
-    {"Caf\xC9", "Menu", Fallback},  // only ASCII letters fold
+    {"Caf\xC9", "Menu", Fallback}, // only ASCII letters fold
     {"Missing", "TITLE", Fallback},
 };
 
 // Line endings the file may use instead of CR LF.
 const char* const LineEnds[] = {"\r\n", "\n", "\r"};
 
-class CompanionFileRead
-    : public TempDirTest,
-      public ::testing::WithParamInterface<std::tuple<const char*, ReadCase>> {};
+class CompanionFileRead : public TempDirTest,
+                          public ::testing::WithParamInterface<std::tuple<const char*, ReadCase>> {
+};
 
-TEST_P(CompanionFileRead, ReadsAsWritten)
-{
+TEST_P(CompanionFileRead, ReadsAsWritten) {
     const auto& [lineEnd, c] = GetParam();
     QByteArray text = CompanionText;
     text.replace("\r\n", lineEnd);
     writeBytes(path("profiles.ini"), text);
 
     ProfileFile file(path("profiles.ini"));
-    EXPECT_EQ(file.read(c.section, c.key, Fallback), c.expected)
-        << c.section << "/" << c.key;
+    EXPECT_EQ(file.read(c.section, c.key, Fallback), c.expected) << c.section << "/" << c.key;
     EXPECT_EQ(readBytes(path("profiles.ini")), text);
 }
 
@@ -99,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(AllLineEnds, CompanionFileRead,
                          ::testing::Combine(::testing::ValuesIn(LineEnds),
                                             ::testing::ValuesIn(CompanionCases)));
 
-TEST_F(ProfileFileTest, MissingFileReadsDefaultsAndCreatesNothing)
-{
+TEST_F(ProfileFileTest, MissingFileReadsDefaultsAndCreatesNothing) {
     const QString missing = path("none.ini");
     {
         ProfileFile file(missing);
@@ -111,8 +108,7 @@ TEST_F(ProfileFileTest, MissingFileReadsDefaultsAndCreatesNothing)
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
-TEST_F(ProfileFileTest, ByteOrderMarkFileIsReadAsUtf8)
-{
+TEST_F(ProfileFileTest, ByteOrderMarkFileIsReadAsUtf8) {
     writeBytes(path("utf8.ini"), "\xEF\xBB\xBF[Caf\xC3\xA9]\r\n"
                                  "Dish=Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65\r\n"
                                  "Sign=\xE2\x82\xAC 5\r\n"
@@ -120,11 +116,10 @@ TEST_F(ProfileFileTest, ByteOrderMarkFileIsReadAsUtf8)
     ProfileFile file(path("utf8.ini"));
     EXPECT_EQ(file.read("CAF\xE9", "dish", Fallback), "Cr\xE8me br\xFBl\xE9\x65");
     EXPECT_EQ(file.read("Caf\xE9", "Sign", Fallback), "\x80 5");
-    EXPECT_EQ(file.read("Caf\xE9", "Odd", Fallback), "a?z");  // no place in Windows-1252
+    EXPECT_EQ(file.read("Caf\xE9", "Odd", Fallback), "a?z"); // no place in Windows-1252
 }
 
-TEST_F(ProfileFileTest, WritingIntoByteOrderMarkFileKeepsItUtf8)
-{
+TEST_F(ProfileFileTest, WritingIntoByteOrderMarkFileKeepsItUtf8) {
     writeBytes(path("utf8.ini"), "\xEF\xBB\xBF[S]\r\nk=1\r\n");
     ProfileFile file(path("utf8.ini"));
     file.write("S", "k", "\xE9t\xE9");
@@ -133,8 +128,7 @@ TEST_F(ProfileFileTest, WritingIntoByteOrderMarkFileKeepsItUtf8)
     EXPECT_EQ(ProfileFile(path("utf8.ini")).read("S", "K", Fallback), "\xE9t\xE9");
 }
 
-TEST_F(ProfileFileTest, NewFileHasThePlainLayout)
-{
+TEST_F(ProfileFileTest, NewFileHasThePlainLayout) {
     ProfileFile file(path("new.ini"));
     file.write("SITE", "SITENAME", "Engine");
     file.write("FIELDS", "URL", "");
@@ -148,8 +142,7 @@ TEST_F(ProfileFileTest, NewFileHasThePlainLayout)
                                           "URL=\r\n");
 }
 
-TEST_F(ProfileFileTest, WriteChangesOnlyWhatItMust)
-{
+TEST_F(ProfileFileTest, WriteChangesOnlyWhatItMust) {
     const QByteArray before = "; head comment\r\n"
                               "\r\n"
                               "[Sec]\r\n"
@@ -181,8 +174,7 @@ TEST_F(ProfileFileTest, WriteChangesOnlyWhatItMust)
                                         "n=3\r\n");
 }
 
-TEST_F(ProfileFileTest, KeyAddedToSectionWithoutKeysFollowsItsHeader)
-{
+TEST_F(ProfileFileTest, KeyAddedToSectionWithoutKeysFollowsItsHeader) {
     writeBytes(path("f.ini"), "[Empty]\r\n; nothing yet\r\n[Other]\r\na=1\r\n[End]");
     ProfileFile file(path("f.ini"));
     file.write("Empty", "k", "v");
@@ -192,8 +184,7 @@ TEST_F(ProfileFileTest, KeyAddedToSectionWithoutKeysFollowsItsHeader)
               "[Empty]\r\nk=v\r\n; nothing yet\r\n[Other]\r\na=1\r\n[End]\r\ne=1\r\n");
 }
 
-TEST_F(ProfileFileTest, WritesOfOneHandleAreReadBackBeforeCommit)
-{
+TEST_F(ProfileFileTest, WritesOfOneHandleAreReadBackBeforeCommit) {
     ProfileFile file(path("f.ini"));
     file.write("S", "k", "one");
     EXPECT_EQ(file.read("s", "K", Fallback), "one");
@@ -225,12 +216,10 @@ const QByteArray TrickyValues[] = {
     QByteArray(5000, 'L'),
 };
 
-class ValueRoundTrip
-    : public TempDirTest,
-      public ::testing::WithParamInterface<std::tuple<bool, QByteArray>> {};
+class ValueRoundTrip : public TempDirTest,
+                       public ::testing::WithParamInterface<std::tuple<bool, QByteArray>> {};
 
-TEST_P(ValueRoundTrip, ReadsBackExactlyAsWritten)
-{
+TEST_P(ValueRoundTrip, ReadsBackExactlyAsWritten) {
     const auto& [utf8File, value] = GetParam();
     writeBytes(path("f.ini"), utf8File ? "\xEF\xBB\xBF[Other]\r\nk=1\r\n" : "[Other]\r\nk=1\r\n");
     ProfileFile writer(path("f.ini"));
@@ -247,16 +236,14 @@ TEST_P(ValueRoundTrip, ReadsBackExactlyAsWritten)
 INSTANTIATE_TEST_SUITE_P(PlainAndUtf8, ValueRoundTrip,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(TrickyValues)));
 
-TEST_F(ProfileFileTest, ValueWithLineBreakIsRefusedAndNothingWritten)
-{
+TEST_F(ProfileFileTest, ValueWithLineBreakIsRefusedAndNothingWritten) {
     const QByteArray before = "[S]\r\nk=old\r\n";
     writeBytes(path("f.ini"), before);
     for (const QByteArray value : {QByteArray("a\r\nb"), QByteArray("a\nb"), QByteArray("a\r")}) {
         ProfileFile file(path("f.ini"));
         file.write("S", "k", "fine");
         file.write("S", "other", value);
-        EXPECT_EQ(file.commit(),
-                  "Unable to write to " + QDir::toNativeSeparators(path("f.ini")));
+        EXPECT_EQ(file.commit(), "Unable to write to " + QDir::toNativeSeparators(path("f.ini")));
         EXPECT_EQ(readBytes(path("f.ini")), before);
     }
     ProfileFile fresh(path("fresh.ini"));
@@ -268,8 +255,7 @@ TEST_F(ProfileFileTest, ValueWithLineBreakIsRefusedAndNothingWritten)
 // Places where no file can be written, each beside a regular file that must survive.
 class UnwritablePath : public TempDirTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(UnwritablePath, FailsWithItsPathAndChangesNothing)
-{
+TEST_P(UnwritablePath, FailsWithItsPathAndChangesNothing) {
     writeBytes(path("plain.txt"), "plain content");
     const QString target = path(GetParam());
     ProfileFile file(target);
@@ -283,8 +269,7 @@ TEST_P(UnwritablePath, FailsWithItsPathAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Paths, UnwritablePath,
                          ::testing::Values("plain.txt/inside.ini", "no-such-dir/f.ini"));
 
-TEST_F(ProfileFileTest, DirectoryInPlaceOfFileIsNeverReplaced)
-{
+TEST_F(ProfileFileTest, DirectoryInPlaceOfFileIsNeverReplaced) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.ini"));
     ProfileFile file(path("taken.ini"));
     file.write("S", "k", "v");
@@ -293,8 +278,7 @@ TEST_F(ProfileFileTest, DirectoryInPlaceOfFileIsNeverReplaced)
 }
 
 #ifdef Q_OS_UNIX
-TEST_F(ProfileFileTest, FailedWriteLeavesExistingFileAsItWas)
-{
+TEST_F(ProfileFileTest, FailedWriteLeavesExistingFileAsItWas) {
     const QByteArray before = "[S]\r\nk=old\r\n";
     writeBytes(path("f.ini"), before);
     ProfileFile file(path("f.ini"));
@@ -318,8 +302,7 @@ struct BadInput {
     QByteArray expected;
 };
 
-QByteArray randomBytes(int size)
-{
+QByteArray randomBytes(int size) {
     std::mt19937 generator(1234);
     QByteArray bytes(size, '\0');
     for (char& c : bytes)
@@ -331,8 +314,7 @@ const BadInput BadInputs[] = {
     {"Empty", "", "S", "k", Fallback},
     {"OnlyByteOrderMark", "\xEF\xBB\xBF", "S", "k", Fallback},
     {"Binary", randomBytes(64 * 1024), "S", "k", Fallback},
-    {"NulBytes", bytesOf("[S]\r\nk=a\0b\r\n[T\0]\r\nx=1\r\n"), "S", "k",
-     bytesOf("a\0b")},
+    {"NulBytes", bytesOf("[S]\r\nk=a\0b\r\n[T\0]\r\nx=1\r\n"), "S", "k", bytesOf("a\0b")},
     {"MegabyteLine", "[S]\r\nk=" + QByteArray(1 << 20, 'v') + "\r\nnext=1\r\n", "S", "next", "1"},
     {"MegabyteValue", "[S]\r\nk=" + QByteArray(1 << 20, 'v') + "\r\n", "S", "k",
      QByteArray(1 << 20, 'v')},
@@ -352,8 +334,7 @@ const BadInput BadInputs[] = {
 
 class BadInputFile : public TempDirTest, public ::testing::WithParamInterface<BadInput> {};
 
-TEST_P(BadInputFile, ReadsValueOrDefaultAndWritesAroundIt)
-{
+TEST_P(BadInputFile, ReadsValueOrDefaultAndWritesAroundIt) {
     const BadInput& c = GetParam();
     writeBytes(path("bad.ini"), c.text);
     {
@@ -374,8 +355,7 @@ TEST_P(BadInputFile, ReadsValueOrDefaultAndWritesAroundIt)
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInputFile, ::testing::ValuesIn(BadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProfileFileTest, EntriesListEachKeyOnceInFileOrder)
-{
+TEST_F(ProfileFileTest, EntriesListEachKeyOnceInFileOrder) {
     writeBytes(path("f.ini"), "[X]\r\nextra1=a\r\n[ExtraFields]\r\nextrafields=2\r\n; c=1\r\n"
                               "Extra2 = \" b \"\r\nEXTRA2=dup\r\nnoequals\r\nextra1=c\r\n"
                               "[Y]\r\nextra9=z\r\n");

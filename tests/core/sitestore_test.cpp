@@ -11,15 +11,14 @@ namespace {
 
 // A workspace with a sites directory, as the companion program leaves it.
 class SiteStoreTest : public TempDirTest {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkdir("sites")); }
 
     QString base() const { return dir.path(); }
     void writeProfiles(const QByteArray& text) { writeBytes(profilesPath(base()), text); }
     void writeMap(const QByteArray& text) { writeBytes(siteMapPath(base()), text); }
 
-    Tform1 load(const QByteArray& name) const
-    {
+    Tform1 load(const QByteArray& name) const {
         Tform1 record;
         Tsiteload(base()).loadProfile(name, record);
         return record;
@@ -27,8 +26,7 @@ protected:
 };
 
 // What a load gives when the profile has none of its keys.
-Tform1 defaultRecord()
-{
+Tform1 defaultRecord() {
     Tform1 r;
     r.url1 = r.url2 = r.url = "";
     r.title = "None Entered";
@@ -59,8 +57,7 @@ const QByteArray FullProfile = "[Shop Site]\r\n"
                                "STATE=ST\r\nZIP=12345\r\nPHONE=555-1\r\nFAX=555-2\r\n"
                                "OTHER=not read\r\n";
 
-Tform1 fullRecord()
-{
+Tform1 fullRecord() {
     Tform1 r;
     r.url1 = "http://";
     r.url2 = "www.shop.example/";
@@ -83,8 +80,7 @@ Tform1 fullRecord()
     return r;
 }
 
-TEST(TestSiteRecord, StartsWithItsOwnFieldNames)
-{
+TEST(TestSiteRecord, StartsWithItsOwnFieldNames) {
     const Tform1 r;
     EXPECT_EQ(r.url1, "url1");
     EXPECT_EQ(r.url, "url");
@@ -96,8 +92,7 @@ TEST(TestSiteRecord, StartsWithItsOwnFieldNames)
     EXPECT_EQ(r.fax, "fax");
 }
 
-TEST_F(SiteStoreTest, PathsLieInTheSitesDirectory)
-{
+TEST_F(SiteStoreTest, PathsLieInTheSitesDirectory) {
     const QString sites = base() + QDir::separator() + "sites" + QDir::separator();
     EXPECT_EQ(sitesDirectory(base()), base() + QDir::separator() + "sites");
     EXPECT_EQ(profileListPath(base()), sites + "tnxplist.tnx");
@@ -105,24 +100,21 @@ TEST_F(SiteStoreTest, PathsLieInTheSitesDirectory)
     EXPECT_EQ(siteMapPath(base()), sites + "tnxurlsrev.tnx");
 }
 
-TEST_F(SiteStoreTest, LoadsEveryFieldOfAProfile)
-{
+TEST_F(SiteStoreTest, LoadsEveryFieldOfAProfile) {
     writeProfiles("[Other]\r\nTITLE=wrong\r\n" + FullProfile + "[Later]\r\nNAME=wrong\r\n");
     EXPECT_EQ(load("Shop Site"), fullRecord());
     EXPECT_EQ(load("shop SITE"), fullRecord());
 }
 
-TEST_F(SiteStoreTest, MissingProfileGivesTheDefaults)
-{
-    EXPECT_EQ(load("Shop Site"), defaultRecord());  // no profiles file
+TEST_F(SiteStoreTest, MissingProfileGivesTheDefaults) {
+    EXPECT_EQ(load("Shop Site"), defaultRecord()); // no profiles file
     EXPECT_FALSE(QFileInfo::exists(profilesPath(base())));
     writeProfiles(FullProfile);
-    EXPECT_EQ(load("Shop"), defaultRecord());  // a prefix names no section
+    EXPECT_EQ(load("Shop"), defaultRecord()); // a prefix names no section
     EXPECT_EQ(load(""), defaultRecord());
 }
 
-TEST_F(SiteStoreTest, PresentEmptyKeysStayEmpty)
-{
+TEST_F(SiteStoreTest, PresentEmptyKeysStayEmpty) {
     writeProfiles("[S]\r\nTITLE=\r\nDESC=\r\nCATEGORY=\r\nEMAIL=\r\nSTATE=\r\n");
     const Tform1 r = load("S");
     EXPECT_EQ(r.title, "");
@@ -140,8 +132,7 @@ struct AddressCase {
 
 class SiteAddress : public SiteStoreTest, public ::testing::WithParamInterface<AddressCase> {};
 
-TEST_P(SiteAddress, JoinsForwardAndUrl)
-{
+TEST_P(SiteAddress, JoinsForwardAndUrl) {
     writeProfiles("[S]\r\n" + GetParam().keys);
     EXPECT_EQ(load("S").url, GetParam().url);
 }
@@ -150,11 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, SiteAddress,
     ::testing::Values(AddressCase{"FORWARD=https://\r\nURL=a.example\r\n", "https://a.example"},
                       AddressCase{"FORWARD=https://\r\n", "https://"},
-                      AddressCase{"URL=a.example\r\n", "a.example"},
-                      AddressCase{"", ""}));
+                      AddressCase{"URL=a.example\r\n", "a.example"}, AddressCase{"", ""}));
 
-TEST_F(SiteStoreTest, DescriptionIsOneLineOfAtMost256Characters)
-{
+TEST_F(SiteStoreTest, DescriptionIsOneLineOfAtMost256Characters) {
     QByteArray longDesc;
     for (int i = 0; i < 30; ++i)
         longDesc += "0123456789";
@@ -165,15 +154,13 @@ TEST_F(SiteStoreTest, DescriptionIsOneLineOfAtMost256Characters)
     EXPECT_EQ(load("Short").desc, QList<QByteArray>{"short one"});
 }
 
-TEST_F(SiteStoreTest, LongValuesAreReadWhole)
-{
+TEST_F(SiteStoreTest, LongValuesAreReadWhole) {
     const QByteArray title(1500, 't');
     writeProfiles("[S]\r\nTITLE=" + title + "\r\n");
     EXPECT_EQ(load("S").title, title);
 }
 
-TEST_F(SiteStoreTest, SecondLoadKeepsNothingOfTheFirst)
-{
+TEST_F(SiteStoreTest, SecondLoadKeepsNothingOfTheFirst) {
     writeProfiles(FullProfile + "[Bare]\r\nKEY2=only\r\n");
     Tform1 record;
     Tsiteload loader(base());
@@ -184,8 +171,7 @@ TEST_F(SiteStoreTest, SecondLoadKeepsNothingOfTheFirst)
     EXPECT_EQ(record, expected);
 }
 
-TEST_F(SiteStoreTest, LoadingNeverChangesTheStore)
-{
+TEST_F(SiteStoreTest, LoadingNeverChangesTheStore) {
     writeProfiles(FullProfile);
     writeMap("[http://www.shop.example/]\r\nprofile=Shop Site\r\n");
     Tform1 record;
@@ -194,12 +180,12 @@ TEST_F(SiteStoreTest, LoadingNeverChangesTheStore)
     loader.loadProfile("Missing", record);
     loader.resolvePickedSite("http://www.shop.example/", record);
     EXPECT_EQ(readBytes(profilesPath(base())), FullProfile);
-    EXPECT_EQ(readBytes(siteMapPath(base())), "[http://www.shop.example/]\r\nprofile=Shop Site\r\n");
+    EXPECT_EQ(readBytes(siteMapPath(base())),
+              "[http://www.shop.example/]\r\nprofile=Shop Site\r\n");
     EXPECT_EQ(QDir(sitesDirectory(base())).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(SiteStoreTest, ProfileListReadsLinesOrNothing)
-{
+TEST_F(SiteStoreTest, ProfileListReadsLinesOrNothing) {
     EXPECT_EQ(readProfileList(base()), std::nullopt);
     writeBytes(profileListPath(base()), "Shop Site\r\n\r\nBlog\n");
     EXPECT_EQ(readProfileList(base()), (QList<QByteArray>{"Shop Site", "", "Blog"}));
@@ -212,9 +198,8 @@ const QByteArray MapText = "[http://www.shop.example/]\r\n"
                            "[http://ghost.example/]\r\n"
                            "profile=Ghost\r\n";
 
-TEST_F(SiteStoreTest, MapLookUp)
-{
-    EXPECT_EQ(profileForSite(base(), "http://www.shop.example/"), "");  // no map file
+TEST_F(SiteStoreTest, MapLookUp) {
+    EXPECT_EQ(profileForSite(base(), "http://www.shop.example/"), ""); // no map file
     writeMap(MapText);
     EXPECT_EQ(profileForSite(base(), "http://www.shop.example/"), "Shop Site");
     EXPECT_EQ(profileForSite(base(), "HTTP://WWW.SHOP.EXAMPLE/"), "Shop Site");
@@ -222,8 +207,7 @@ TEST_F(SiteStoreTest, MapLookUp)
     EXPECT_EQ(profileForSite(base(), "Shop Site"), "");
 }
 
-TEST_F(SiteStoreTest, ResolvingLoadsTheProfileTheMapNames)
-{
+TEST_F(SiteStoreTest, ResolvingLoadsTheProfileTheMapNames) {
     writeProfiles(FullProfile);
     writeMap(MapText);
     Tsiteload loader(base());
@@ -234,24 +218,22 @@ TEST_F(SiteStoreTest, ResolvingLoadsTheProfileTheMapNames)
     EXPECT_EQ(record, fullRecord());
 }
 
-TEST_F(SiteStoreTest, ResolvingWithoutMapEntryLeavesRecordAsItIs)
-{
+TEST_F(SiteStoreTest, ResolvingWithoutMapEntryLeavesRecordAsItIs) {
     writeProfiles(FullProfile);
     Tsiteload loader(base());
     Tform1 record;
     loader.loadProfile("Shop Site", record);
     record.title = "placeholder from an earlier test";
     const Tform1 before = record;
-    loader.resolvePickedSite("Shop Site", record);  // no map file
+    loader.resolvePickedSite("Shop Site", record); // no map file
     EXPECT_EQ(record, before);
     writeMap(MapText);
-    loader.resolvePickedSite("Shop Site", record);  // no section
-    loader.resolvePickedSite("http://blank.example/", record);  // no "profile" key
+    loader.resolvePickedSite("Shop Site", record);             // no section
+    loader.resolvePickedSite("http://blank.example/", record); // no "profile" key
     EXPECT_EQ(record, before);
 }
 
-TEST_F(SiteStoreTest, MapNamingAMissingProfileGivesTheDefaults)
-{
+TEST_F(SiteStoreTest, MapNamingAMissingProfileGivesTheDefaults) {
     writeProfiles(FullProfile);
     writeMap(MapText);
     Tsiteload loader(base());

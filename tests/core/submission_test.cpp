@@ -8,15 +8,13 @@ namespace {
 
 // A definition file beside a record whose fields start empty.
 class SubmissionTest : public TempDirTest {
-protected:
-    Submission build(const QByteArray& definition)
-    {
+  protected:
+    Submission build(const QByteArray& definition) {
         writeBytes(path("engine.tnx"), definition);
         return BuildSubmissionQuery(path("engine.tnx"), record);
     }
 
-    static Tform1 emptyRecord()
-    {
+    static Tform1 emptyRecord() {
         Tform1 r;
         r.url1 = r.url2 = r.url = r.title = r.category = "";
         r.desc = {};
@@ -35,8 +33,7 @@ const QByteArray WorkedDefinition = "[FIELDS]\r\nURL=u\r\nTITLE=t\r\nDESC=d\r\nC
                                     "[ExtraFields]\r\nextrafields=2\r\nextra1=mode,add\r\n"
                                     "extra2=lang,en\r\n";
 
-TEST_F(SubmissionTest, WorkedExample)
-{
+TEST_F(SubmissionTest, WorkedExample) {
     record.url = "site-address";
     record.desc = {"Line one", "Line two"};
     record.keys[0] = "alpha";
@@ -72,8 +69,7 @@ TEST_F(SubmissionTest, WorkedExample)
     EXPECT_EQ(record, expected);
 }
 
-TEST_F(SubmissionTest, EveryStandardFieldInTableOrder)
-{
+TEST_F(SubmissionTest, EveryStandardFieldInTableOrder) {
     record.url = "U";
     record.title = "T";
     record.name = "N";
@@ -103,19 +99,17 @@ TEST_F(SubmissionTest, EveryStandardFieldInTableOrder)
     EXPECT_EQ(record, before);
 }
 
-TEST_F(SubmissionTest, EmptyKeywordsTakeTheSiteAddress)
-{
+TEST_F(SubmissionTest, EmptyKeywordsTakeTheSiteAddress) {
     record.url = "http://a.example/";
     const Submission s = build("[Fields]\r\nKEYWORDS=kw\r\n[ExtraFields]\r\nextrafields=0\r\n");
     EXPECT_EQ(s.query, "kw=http://a.example/, , , , , , , , , , , , , , , , , &");
     EXPECT_EQ(record.keys[0], "http://a.example/");
 }
 
-TEST_F(SubmissionTest, UnknownCategoryUsesTranslationOfIndexZero)
-{
+TEST_F(SubmissionTest, UnknownCategoryUsesTranslationOfIndexZero) {
     record.url = "x";
-    for (const QByteArray category : {QByteArray(""), QByteArray("Nothing like it"),
-                                      QByteArray("SELECT A CATEGORY ")}) {
+    for (const QByteArray category :
+         {QByteArray(""), QByteArray("Nothing like it"), QByteArray("SELECT A CATEGORY ")}) {
         record.category = category;
         const Submission s = build("[Fields]\r\ncategory=c\r\n[Categories]\r\n0=zero\r\n"
                                    "99=misc\r\n[ExtraFields]\r\nextrafields=0\r\n");
@@ -123,8 +117,7 @@ TEST_F(SubmissionTest, UnknownCategoryUsesTranslationOfIndexZero)
     }
 }
 
-TEST_F(SubmissionTest, MissingCategoryTranslationSendsEmptyValue)
-{
+TEST_F(SubmissionTest, MissingCategoryTranslationSendsEmptyValue) {
     record.url = "x";
     record.category = "Personal";
     const Submission s = build("[Fields]\r\ncategory=c\r\n[Categories]\r\n0=zero\r\n"
@@ -152,8 +145,7 @@ const ExtraCase ExtraCases[] = {
 
 class ExtraFieldSplit : public SubmissionTest, public ::testing::WithParamInterface<ExtraCase> {};
 
-TEST_P(ExtraFieldSplit, SplitsAtFirstComma)
-{
+TEST_P(ExtraFieldSplit, SplitsAtFirstComma) {
     const ExtraCase& c = GetParam();
     QByteArray name = "unset";
     QByteArray value = "unset";
@@ -164,8 +156,7 @@ TEST_P(ExtraFieldSplit, SplitsAtFirstComma)
     }
 }
 
-TEST_P(ExtraFieldSplit, SendsSplitEntriesOnly)
-{
+TEST_P(ExtraFieldSplit, SendsSplitEntriesOnly) {
     const ExtraCase& c = GetParam();
     record.url = "x";
     ProfileFile definition(path("engine.tnx"));
@@ -179,8 +170,7 @@ TEST_P(ExtraFieldSplit, SendsSplitEntriesOnly)
 
 INSTANTIATE_TEST_SUITE_P(Entries, ExtraFieldSplit, ::testing::ValuesIn(ExtraCases));
 
-TEST_F(SubmissionTest, ExtraFieldCountDecidesWhatIsRead)
-{
+TEST_F(SubmissionTest, ExtraFieldCountDecidesWhatIsRead) {
     record.url = "x";
     EXPECT_EQ(build("[ExtraFields]\r\nextrafields=0\r\nextra1=a,1\r\n").query, "");
     EXPECT_EQ(build("[ExtraFields]\r\nextrafields=-1\r\nextra1=a,1\r\n").query, "");
@@ -191,12 +181,11 @@ TEST_F(SubmissionTest, ExtraFieldCountDecidesWhatIsRead)
               "a=1&d=4&");
 }
 
-TEST_F(SubmissionTest, ThreeHundredExtraFieldsInNumberOrder)
-{
+TEST_F(SubmissionTest, ThreeHundredExtraFieldsInNumberOrder) {
     record.url = "x";
     QByteArray definition = "[ExtraFields]\r\nextrafields=300\r\n";
     QByteArray expected;
-    for (int i = 300; i >= 1; --i)  // stored backwards: the numbers decide the order
+    for (int i = 300; i >= 1; --i) // stored backwards: the numbers decide the order
         definition += "Extra" + QByteArray::number(i) + "=n" + QByteArray::number(i) + ",v\r\n";
     for (int i = 1; i <= 300; ++i)
         expected += "n" + QByteArray::number(i) + "=v&";
@@ -205,8 +194,7 @@ TEST_F(SubmissionTest, ThreeHundredExtraFieldsInNumberOrder)
     EXPECT_EQ(s.fields.size(), 300);
 }
 
-TEST_F(SubmissionTest, NoFieldTranslationsGiveEmptyQueryThatIsStillSent)
-{
+TEST_F(SubmissionTest, NoFieldTranslationsGiveEmptyQueryThatIsStillSent) {
     record.url = "x";
     const Submission s = build("[ExtraFields]\r\nextrafields=0\r\n");
     EXPECT_TRUE(s.submit);
@@ -214,8 +202,7 @@ TEST_F(SubmissionTest, NoFieldTranslationsGiveEmptyQueryThatIsStillSent)
     EXPECT_TRUE(s.fields.isEmpty());
 }
 
-TEST_F(SubmissionTest, ValuesGoInVerbatim)
-{
+TEST_F(SubmissionTest, ValuesGoInVerbatim) {
     record.url = "http://a.example/?q=1&r=2";
     record.title = "Fish & Chips";
     const Submission s =
@@ -224,8 +211,7 @@ TEST_F(SubmissionTest, ValuesGoInVerbatim)
     EXPECT_EQ(s.fields[1], (FormField{"t", "Fish & Chips"}));
 }
 
-TEST_F(SubmissionTest, EmptySiteAddressMeansNoSubmission)
-{
+TEST_F(SubmissionTest, EmptySiteAddressMeansNoSubmission) {
     const Tform1 before = record;
     const Submission s = build(WorkedDefinition);
     EXPECT_FALSE(s.submit);
@@ -235,8 +221,7 @@ TEST_F(SubmissionTest, EmptySiteAddressMeansNoSubmission)
     EXPECT_EQ(record, before);
 }
 
-TEST_F(SubmissionTest, DescriptionLines)
-{
+TEST_F(SubmissionTest, DescriptionLines) {
     record.url = "x";
     const QByteArray definition = "[Fields]\r\nDESC=d\r\n[ExtraFields]\r\nextrafields=0\r\n";
     EXPECT_EQ(build(definition).query, "d=No Description Entered&");
@@ -249,14 +234,14 @@ TEST_F(SubmissionTest, DescriptionLines)
 
 class BadCount : public SubmissionTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(BadCount, StopsWithMessageAndSendsNothing)
-{
+TEST_P(BadCount, StopsWithMessageAndSendsNothing) {
     record.url = "x";
     const Submission s = build(QByteArray("[Fields]\r\nURL=u\r\n") + GetParam());
     EXPECT_FALSE(s.submit);
     EXPECT_EQ(s.query, "");
     EXPECT_TRUE(s.fields.isEmpty());
-    const QByteArray stored = ProfileFile(path("engine.tnx")).read("ExtraFields", "extrafields", {});
+    const QByteArray stored =
+        ProfileFile(path("engine.tnx")).read("ExtraFields", "extrafields", {});
     EXPECT_EQ(s.error, "'" + QString::fromLatin1(stored) + "' is not a valid integer value");
 }
 
@@ -266,8 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, BadCount,
                                            "[ExtraFields]\r\nextrafields=two\r\n",
                                            "[ExtraFields]\r\nextrafields=1.0\r\n"));
 
-TEST_F(SubmissionTest, MissingDefinitionFileFailsOnTheCount)
-{
+TEST_F(SubmissionTest, MissingDefinitionFileFailsOnTheCount) {
     record.url = "x";
     const Submission s = BuildSubmissionQuery(path("none.tnx"), record);
     EXPECT_FALSE(s.submit);
@@ -292,12 +276,13 @@ const EncodeCase EncodeCases[] = {
 
 class FormEncoding : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(FormEncoding, EncodesEachByte) { EXPECT_EQ(formEncode(GetParam().raw), GetParam().encoded); }
+TEST_P(FormEncoding, EncodesEachByte) {
+    EXPECT_EQ(formEncode(GetParam().raw), GetParam().encoded);
+}
 
 INSTANTIATE_TEST_SUITE_P(Bytes, FormEncoding, ::testing::ValuesIn(EncodeCases));
 
-TEST(FormEncodingFields, JoinsEncodedPairs)
-{
+TEST(FormEncodingFields, JoinsEncodedPairs) {
     EXPECT_EQ(formEncode(QList<FormField>{{"a b", "c&d=e"}, {"", ""}, {"t", "Fish & Chips"}}),
               "a+b=c%26d%3De&=&t=Fish+%26+Chips");
     EXPECT_EQ(formEncode(QList<FormField>{}), "");

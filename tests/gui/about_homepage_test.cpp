@@ -20,9 +20,8 @@ namespace {
 
 // Stands in for the web browser: remembers each address and starts or fails as told.
 class BrowserProbe {
-public:
-    explicit BrowserProbe(bool starts = true)
-    {
+  public:
+    explicit BrowserProbe(bool starts = true) {
         HomePage::setOpener([this, starts](const QUrl& url) {
             opened.append(url);
             return starts;
@@ -35,9 +34,8 @@ public:
 
 // A main window with the Help menu's actions, help installed as the program does.
 class AboutTest : public ::testing::Test {
-protected:
-    AboutTest()
-    {
+  protected:
+    AboutTest() {
         auto* menu = window.menuBar()->addMenu(QStringLiteral("Help"));
         for (const char* name : {"actionHelp", "actionHomePage", "actionAbout"})
             menu->addAction(QLatin1String(name))->setObjectName(QLatin1String(name));
@@ -45,8 +43,7 @@ protected:
         window.show();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         window.close();
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible()) << "left open: " << w->objectName().toStdString();
@@ -56,24 +53,21 @@ protected:
 
     // Chooses Help, About and runs `drive` on the box once it is up. Whatever `drive` does,
     // the box is closed before this returns, so a failing test cannot hang.
-    void withAboutBox(const std::function<void(TAbout*)>& drive)
-    {
+    void withAboutBox(const std::function<void(TAbout*)>& drive) {
         bool driven = false;
         QTimer::singleShot(0, &window, [&] {
             auto* box = qobject_cast<TAbout*>(QApplication::activeModalWidget());
             driven = true;
             if (!box) {
                 ADD_FAILURE() << "no modal About box";
-                if (QWidget* other = QApplication::activeModalWidget())
-                    other->close();
+                if (QWidget* other = QApplication::activeModalWidget()) other->close();
                 return;
             }
             opened = box;
             // The box counts as active with its owner; wait until it holds the keyboard.
             EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }));
             drive(box);
-            if (box->isVisible())
-                box->reject();
+            if (box->isVisible()) box->reject();
         });
         trigger("actionAbout");
         EXPECT_TRUE(driven);
@@ -85,8 +79,7 @@ protected:
     QPointer<TAbout> opened;
 };
 
-TEST_F(AboutTest, ShowsTheProductAndItsMaker)
-{
+TEST_F(AboutTest, ShowsTheProductAndItsMaker) {
     withAboutBox([](TAbout* box) {
         EXPECT_EQ(box->windowTitle(), QStringLiteral("About Tarnil"));
         EXPECT_TRUE(box->isModal());
@@ -138,8 +131,7 @@ struct CloseCase {
 
 class AboutCloseTest : public AboutTest, public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(AboutCloseTest, ClosesTheBoxAndFreesIt)
-{
+TEST_P(AboutCloseTest, ClosesTheBoxAndFreesIt) {
     withAboutBox([](TAbout* box) {
         GetParam().close(box);
         EXPECT_FALSE(box->isVisible());
@@ -160,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TAbout*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AboutTest, HomePageCommandOpensTheConfiguredAddress)
-{
+TEST_F(AboutTest, HomePageCommandOpensTheConfiguredAddress) {
     EXPECT_EQ(HomePage::address(), QUrl(QStringLiteral(ENGBLDR_HOME_PAGE)));
     EXPECT_TRUE(HomePage::address().isValid());
     MessageLog messages;
@@ -174,8 +165,7 @@ TEST_F(AboutTest, HomePageCommandOpensTheConfiguredAddress)
     EXPECT_TRUE(messages.boxes().isEmpty());
 }
 
-TEST_F(AboutTest, HomePageCommandReportsABrowserThatCannotStart)
-{
+TEST_F(AboutTest, HomePageCommandReportsABrowserThatCannotStart) {
     MessageLog messages;
     BrowserProbe browser(false);
 
@@ -189,8 +179,7 @@ TEST_F(AboutTest, HomePageCommandReportsABrowserThatCannotStart)
 
 class AboutWebTest : public AboutTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(AboutWebTest, WebButtonOpensTheHomePageAndLeavesTheBoxOpen)
-{
+TEST_P(AboutWebTest, WebButtonOpensTheHomePageAndLeavesTheBoxOpen) {
     const bool browserStarts = GetParam();
     MessageLog messages;
     BrowserProbe browser(browserStarts);

@@ -63,8 +63,8 @@ class DemoWorkspaceTest : public EngineCommandTest {
                                 QString(character), Qt::NoModifier);
         control<QToolButton>("btn1")->click();
         auto* led = control<StatusLed>("Led");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return led->state() != StatusLed::State::Sending; },
-                                    20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return led->state() != StatusLed::State::Sending; }, 20000));
         return control<ReplyViewer>("viewer")->toPlainText();
     }
 
@@ -98,8 +98,8 @@ TEST_F(DemoWorkspaceTest, TestOfTheDemoDirectoryShowsEveryFieldItReceived) {
     for (const char* shown :
          {"site_url", "http://www.cafe-lumiere.example/", "site_title",
           "Café Lumière – Parisian bakery and tea room", "section", "Consumer/Food and Beverage",
-          "contact", "Amélie Dupré", "keywords", "bakery, café, croissants, tea room",
-          "source", "engine builder", "respond", "list"})
+          "contact", "Amélie Dupré", "keywords", "bakery, café, croissants, tea room", "source",
+          "engine builder", "respond", "list"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(shown))) << shown;
     EXPECT_EQ(messages.texts(), QStringList{"Make sure you have an internet connection "
                                             "established and then hit OK"});

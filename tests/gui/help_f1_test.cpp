@@ -25,21 +25,20 @@
 #include "shell/helpwindow.h"
 
 // Addresses in failure messages as text.
-void PrintTo(const QUrl& url, std::ostream* out) { *out << url.toString().toStdString(); }
+void PrintTo(const QUrl& url, std::ostream* out) {
+    *out << url.toString().toStdString();
+}
 
 namespace {
 
-QWidget* addBox(QWidget* parent, QWidget* box, const char* name, int context = 0)
-{
+QWidget* addBox(QWidget* parent, QWidget* box, const char* name, int context = 0) {
     box->setObjectName(QLatin1String(name));
-    if (context != 0)
-        box->setProperty(HelpContextProperty, context);
+    if (context != 0) box->setProperty(HelpContextProperty, context);
     parent->layout()->addWidget(box);
     return box;
 }
 
-QWidget* addPage(QTabWidget* pages, const QString& title)
-{
+QWidget* addPage(QTabWidget* pages, const QString& title) {
     auto* page = new QWidget;
     new QVBoxLayout(page);
     pages->addTab(page, title);
@@ -48,8 +47,7 @@ QWidget* addPage(QTabWidget* pages, const QString& title)
 
 // The parts of the editor window that help relies on: the named Help actions, and controls
 // that carry their help context or inherit it from what contains them.
-std::unique_ptr<QMainWindow> makeEditor()
-{
+std::unique_ptr<QMainWindow> makeEditor() {
     auto window = std::make_unique<QMainWindow>();
     auto* menu = window->menuBar()->addMenu(QStringLiteral("Help"));
     const std::pair<const char*, const char*> actions[] = {
@@ -100,15 +98,13 @@ std::unique_ptr<QMainWindow> makeEditor()
     return window;
 }
 
-QWidget* findWidget(const QMainWindow& window, const QString& name)
-{
+QWidget* findWidget(const QMainWindow& window, const QString& name) {
     return window.findChild<QWidget*>(name);
 }
 
 // Brings the page holding `widget` to the front, gives it the focus and presses F1 where
 // the focus is, as the keyboard would.
-void pressF1In(QWidget* widget)
-{
+void pressF1In(QWidget* widget) {
     for (QWidget* w = widget; w->parentWidget(); w = w->parentWidget()) {
         if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
             stack->setCurrentWidget(w);
@@ -125,16 +121,14 @@ void pressF1In(QWidget* widget)
     QTest::keyClick(focused, Qt::Key_F1);
 }
 
-QUrl shownPage()
-{
+QUrl shownPage() {
     HelpWindow* help = existingHelpWindow();
     return help && help->isVisible() ? help->browser()->source() : QUrl();
 }
 
 class HelpTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
+  protected:
+    void TearDown() override {
         delete existingHelpWindow();
         editor.reset();
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -150,12 +144,13 @@ struct F1Case {
     const char* title;
 };
 
-void PrintTo(const F1Case& c, std::ostream* out) { *out << c.control; }
+void PrintTo(const F1Case& c, std::ostream* out) {
+    *out << c.control;
+}
 
 class HelpF1Test : public HelpTest, public ::testing::WithParamInterface<F1Case> {};
 
-TEST_P(HelpF1Test, OpensTheTopicOfTheFocusedControlOrOfWhatHoldsIt)
-{
+TEST_P(HelpF1Test, OpensTheTopicOfTheFocusedControlOrOfWhatHoldsIt) {
     const F1Case& c = GetParam();
     QWidget* control = findWidget(*editor, QLatin1String(c.control));
     ASSERT_NE(control, nullptr);
@@ -181,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         F1Case{"toloadlist", 1027, "URL to Form Action and Load Engine Data"}),
     [](const auto& info) { return std::string(info.param.control); });
 
-TEST_F(HelpTest, F1WhereNothingCarriesANumberDoesNothing)
-{
+TEST_F(HelpTest, F1WhereNothingCarriesANumberDoesNothing) {
     auto* tabs = editor->centralWidget()->findChild<QTabBar*>();
     // The same number on a window that has no help installed must not reach help either.
     QMainWindow stranger;
@@ -203,8 +197,7 @@ TEST_F(HelpTest, F1WhereNothingCarriesANumberDoesNothing)
     stranger.close();
 }
 
-TEST_F(HelpTest, HelpCommandOpensTheContentsInTheSameWindowWithBackAndForward)
-{
+TEST_F(HelpTest, HelpCommandOpensTheContentsInTheSameWindowWithBackAndForward) {
     editor->show();
     showHelpTopic(1003);
     HelpWindow* first = existingHelpWindow();
@@ -230,8 +223,7 @@ TEST_F(HelpTest, HelpCommandOpensTheContentsInTheSameWindowWithBackAndForward)
     EXPECT_FALSE(first->testAttribute(Qt::WA_QuitOnClose));
 }
 
-TEST_F(HelpTest, HelpOpenedFromAModalDialogTakesInputWhileTheDialogIsOpen)
-{
+TEST_F(HelpTest, HelpOpenedFromAModalDialogTakesInputWhileTheDialogIsOpen) {
     editor->show();
     auto* dialog = editor->findChild<QDialog*>("Tengineload");
     bool driven = false;
@@ -256,8 +248,7 @@ TEST_F(HelpTest, HelpOpenedFromAModalDialogTakesInputWhileTheDialogIsOpen)
     EXPECT_TRUE(driven);
 }
 
-TEST_F(HelpTest, ALinkFollowedFromTheKeyboardOpensItsPage)
-{
+TEST_F(HelpTest, ALinkFollowedFromTheKeyboardOpensItsPage) {
     showHelpContents();
     QTextBrowser* browser = existingHelpWindow()->browser();
     ASSERT_TRUE(QTest::qWaitForWindowActive(existingHelpWindow()));
@@ -272,14 +263,12 @@ TEST_F(HelpTest, ALinkFollowedFromTheKeyboardOpensItsPage)
     EXPECT_EQ(browser->documentTitle(), QStringLiteral("Engine Name"));
 }
 
-QString pageText(const QUrl& page)
-{
+QString pageText(const QUrl& page) {
     QFile file(QLatin1Char(':') + page.path());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-TEST_F(HelpTest, EveryPageIsReachableFromTheContentsAndEveryLinkLeadsToAPage)
-{
+TEST_F(HelpTest, EveryPageIsReachableFromTheContentsAndEveryLinkLeadsToAPage) {
     showHelpContents(); // the pages are compiled in and registered by the help system
     QList<QUrl> pages = {helpContentsUrl()};
     for (int topic : helpTopics())
@@ -304,11 +293,9 @@ TEST_F(HelpTest, EveryPageIsReachableFromTheContentsAndEveryLinkLeadsToAPage)
                 EXPECT_TRUE(targetText.contains(QStringLiteral("name=\"%1\"").arg(anchor)))
                     << "missing anchor " << anchor.toStdString();
             linksToContents |= target == helpContentsUrl();
-            if (page == helpContentsUrl())
-                linkedFromContents.insert(target);
+            if (page == helpContentsUrl()) linkedFromContents.insert(target);
         }
-        if (page != helpContentsUrl())
-            EXPECT_TRUE(linksToContents);
+        if (page != helpContentsUrl()) EXPECT_TRUE(linksToContents);
     }
     for (int topic : helpTopics())
         EXPECT_TRUE(linkedFromContents.contains(helpTopicUrl(topic))) << topic;

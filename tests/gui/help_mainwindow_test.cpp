@@ -19,9 +19,8 @@
 namespace {
 
 class MainWindowHelpTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(workspace.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(workspace.path());
@@ -31,16 +30,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         delete existingHelpWindow();
         window.reset();
         QDir::setCurrent(previousDir);
     }
 
     // Brings the control's page to the front, focuses it and presses F1 where the focus is.
-    void pressF1In(const char* name)
-    {
+    void pressF1In(const char* name) {
         auto* control = window->findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(control, nullptr) << name;
         for (QWidget* w = control; w->parentWidget(); w = w->parentWidget()) {
@@ -53,8 +50,7 @@ protected:
         QTest::keyClick(focused, Qt::Key_F1);
     }
 
-    QUrl shownPage() const
-    {
+    QUrl shownPage() const {
         HelpWindow* help = existingHelpWindow();
         return help && help->isVisible() ? help->browser()->source() : QUrl();
     }
@@ -64,8 +60,7 @@ protected:
     std::unique_ptr<Tmain> window;
 };
 
-TEST_F(MainWindowHelpTest, F1OpensTheTopicOfTheFocusedControl)
-{
+TEST_F(MainWindowHelpTest, F1OpensTheTopicOfTheFocusedControl) {
     const std::pair<const char*, int> cases[] = {
         {"Edit18", 1003},       {"Edit9", 1003}, {"aemethod", 1012}, {"ComboBox1", 1019},
         {"aeenginename", 1007}, {"aeurl", 1026}, {"aeaction", 1027}, {"Edit13", 1010},
@@ -79,8 +74,7 @@ TEST_F(MainWindowHelpTest, F1OpensTheTopicOfTheFocusedControl)
     }
 }
 
-TEST_F(MainWindowHelpTest, F1InTheLoadEngineDataDialogOpensTheFormActionTopic)
-{
+TEST_F(MainWindowHelpTest, F1InTheLoadEngineDataDialogOpensTheFormActionTopic) {
     QDialog& dialog = window->engineLoadDialog();
     dialog.show();
     dialog.activateWindow();
@@ -93,8 +87,7 @@ TEST_F(MainWindowHelpTest, F1InTheLoadEngineDataDialogOpensTheFormActionTopic)
     dialog.hide();
 }
 
-TEST_F(MainWindowHelpTest, F1OnThePageTabsDoesNothing)
-{
+TEST_F(MainWindowHelpTest, F1OnThePageTabsDoesNothing) {
     auto* tabs = window->findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);
     tabs->setFocus(Qt::OtherFocusReason);
@@ -105,8 +98,7 @@ TEST_F(MainWindowHelpTest, F1OnThePageTabsDoesNothing)
     EXPECT_EQ(existingHelpWindow(), nullptr);
 }
 
-TEST_F(MainWindowHelpTest, HelpCommandOpensTheContents)
-{
+TEST_F(MainWindowHelpTest, HelpCommandOpensTheContents) {
     auto* help = window->findChild<QAction*>("actionHelp");
     ASSERT_NE(help, nullptr);
     help->trigger();

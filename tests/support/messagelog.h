@@ -7,7 +7,7 @@
 #include "shell/messages.h"
 
 class MessageLog {
-public:
+  public:
     // Installs itself as the answerer; questions are answered with `answerYes`.
     explicit MessageLog(bool answerYes = true);
     ~MessageLog();
@@ -19,7 +19,7 @@ public:
     QStringList texts() const;
     void clear() { boxes_.clear(); }
 
-private:
+  private:
     QList<Messages::Box> boxes_;
     bool answerYes_;
 };

@@ -62,15 +62,16 @@ void TestServer::onPost(const std::string& pattern, Handler handler) {
 
 void TestServer::onPostInPieces(const std::string& pattern, std::vector<std::string> parts) {
     onPost(pattern, [this, parts](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider(
-            "text/html", [this, parts](size_t, httplib::DataSink& sink) {
-                for (std::size_t i = 0; i < parts.size(); ++i) {
-                    sink.write(parts[i].data(), parts[i].size());
-                    if (i + 1 < parts.size()) waitForStep(int(i) + 1);
-                }
-                sink.done();
-                return true;
-            });
+        response.set_chunked_content_provider("text/html",
+                                              [this, parts](size_t, httplib::DataSink& sink) {
+                                                  for (std::size_t i = 0; i < parts.size(); ++i) {
+                                                      sink.write(parts[i].data(), parts[i].size());
+                                                      if (i + 1 < parts.size())
+                                                          waitForStep(int(i) + 1);
+                                                  }
+                                                  sink.done();
+                                                  return true;
+                                              });
     });
 }
 
