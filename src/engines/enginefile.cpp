@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "shell/cp1252.h"
-#include "shell/profilefile.h"
+#include "files/cp1252.h"
+#include "files/profilefile.h"
 
 namespace {
 

@@ -1,37 +1,26 @@
 #pragma once
-// The Load Engine Data dialog, and the Load Engine and Delete Engine commands.
+// Load Engine and Delete Engine: a saved engine read back whole, or removed.
 
 #include <QByteArray>
-#include <QDialog>
 #include <QList>
+#include <QString>
+#include <optional>
 
-class QPushButton;
-class SimpleComboBox;
-class Tmain;
+#include "engines/enginefile.h"
 
-class Tengineload : public QDialog {
-    Q_OBJECT
-  public:
-    explicit Tengineload(QWidget* parent = nullptr);
-
-    // The name in the edit field: the engine to load once the dialog is accepted.
-    QString chosenName() const;
-
-    // Replaces the list with the catalogue's entries; the edit field keeps its text.
-    void setEntries(const QList<QByteArray>& names);
-
-    SimpleComboBox* const toloadlist;
-    QPushButton* const BitBtn1; // "OK": accepts, as a double click in the list does
-    QPushButton* const BitBtn2; // "Cancel"
-
-    void setVisible(bool visible) override;
+// The named engine's definition, read and checked whole; or the message when the name is
+// refused or the file holds a count that is not a number.
+struct EngineLoad {
+    std::optional<EngineDefinition> engine;
+    QString error;
 };
+EngineLoad loadEngine(const QString& baseDir, const QByteArray& name);
 
-// Load Engine: shows the dialog; once it is accepted, fills the editor from the chosen
-// engine's file and names it in the engine label. Throws UserError when the name is
-// refused or the file's extra field count is not a number; the editor is then unchanged.
-void loadEngine(Tmain& window);
-
-// Delete Engine: after the user agrees, removes the engine that the engine label names
-// from the catalogue and deletes its file. Throws UserError when either cannot be done.
-void deleteEngine(Tmain& window);
+// Removes the name from the catalogue (its last entry) and deletes the engine's file.
+// `catalogue` holds the entries left once the catalogue was written; `error` the message
+// of a step that failed.
+struct EngineDelete {
+    std::optional<QList<QByteArray>> catalogue;
+    QString error;
+};
+EngineDelete deleteEngine(const QString& baseDir, const QByteArray& name);

@@ -1,7 +1,12 @@
 #pragma once
-// Save Engine: the editor written to its definition file, its name entered in the catalogue.
+// Save Engine: a definition written to its file, its name entered in the catalogue.
 
-class Tmain;
-// Save Engine: writes the editor to its definition file and the catalogue.
-// Throws UserError with the message to show when the save cannot be done.
-void saveEngine(Tmain& window);
+#include <QString>
+#include <optional>
+
+struct EngineDefinition;
+
+// Enters the definition's name in the catalogue below `baseDir` (once, as typed) and
+// writes the definition file. The message to show when the save cannot be done.
+[[nodiscard]] std::optional<QString> saveEngine(const QString& baseDir,
+                                                const EngineDefinition& engine);

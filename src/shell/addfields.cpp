@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int HelpExtraFields = 1000;
 constexpr int BoxWidth = 241;
 
 } // namespace
@@ -22,7 +21,7 @@ TExtraFields::TExtraFields(QWidget* parent)
       extraname(new QLineEdit), extravalue(new QLineEdit), BitBtn1(new QPushButton("OK")),
       BitBtn2(new QPushButton("Cancel")) {
     setWindowTitle("Add Extra Fields");
-    PageParts::setHelpContext(this, HelpExtraFields);
+    PageParts::setHelpContext(this, HelpTopic::ExtraFields);
 
     QFrame* frame = PageParts::panel(QFrame::Raised);
     auto* boxes = new QVBoxLayout(frame);
@@ -34,7 +33,7 @@ TExtraFields::TExtraFields(QWidget* parent)
          {std::pair{"Extra Field Name:", extraname}, std::pair{"Default Value:", extravalue}}) {
         box->setParent(frame);
         box->setFixedWidth(BoxWidth);
-        PageParts::setHelpContext(box, HelpExtraFields);
+        PageParts::setHelpContext(box, HelpTopic::ExtraFields);
         boxes->addWidget(PageParts::buddyLabel(text, box, frame));
         boxes->addWidget(box);
         boxes->addSpacing(6);
@@ -45,8 +44,8 @@ TExtraFields::TExtraFields(QWidget* parent)
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     BitBtn1->setDefault(true);
-    PageParts::setHelpContext(BitBtn1, HelpExtraFields);
-    PageParts::setHelpContext(BitBtn2, HelpExtraFields);
+    PageParts::setHelpContext(BitBtn1, HelpTopic::ExtraFields);
+    PageParts::setHelpContext(BitBtn2, HelpTopic::ExtraFields);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 

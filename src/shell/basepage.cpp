@@ -15,8 +15,8 @@ constexpr int PagePaneFrame = 2;
 
 } // namespace
 
-void setHelpContext(QWidget* widget, int context) {
-    widget->setProperty(::HelpContextProperty, context);
+void setHelpContext(QWidget* widget, HelpTopic topic) {
+    widget->setProperty(::HelpContextProperty, contextNumber(topic));
 }
 
 void centerOnScreen(QWidget* window) {

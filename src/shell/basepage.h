@@ -5,13 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "shell/helptopics.h"
+
 class QLabel;
 class QVBoxLayout;
 
 namespace PageParts {
 
 // Gives a control its help topic number (the property that help reads).
-void setHelpContext(QWidget* widget, int context);
+void setHelpContext(QWidget* widget, HelpTopic topic);
 
 // Puts a window in the middle of its screen's free area.
 void centerOnScreen(QWidget* window);

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "files/cp1252.h"
 #include "shell/basepage.h"
-#include "shell/cp1252.h"
 
 namespace {
 
@@ -16,7 +16,6 @@ constexpr int BoxWidth = 329;
 constexpr int RowPitch = 24;
 constexpr int RowsWidth = 569;
 constexpr int RowsHeight = 209;
-constexpr int HelpCategories = 1003;
 
 } // namespace
 
@@ -47,7 +46,7 @@ CategoryTranslationsPage::CategoryTranslationsPage(QWidget* parent)
     rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab goes from box to box; the area itself is no stop.
     rowsArea_->setFocusPolicy(Qt::NoFocus);
-    PageParts::setHelpContext(rowsArea_, HelpCategories);
+    PageParts::setHelpContext(rowsArea_, HelpTopic::Categories);
     // The area is as wide as its rows need, so no label is ever cut off sideways,
     // and the page grows with it.
     const int rowsWidth = rows->sizeHint().width() + 2 * rowsArea_->frameWidth() +

@@ -9,16 +9,15 @@
 
 #include "shell/basepage.h"
 #include "shell/buttonpictures.h"
+#include "shell/editortexts.h"
+#include "shell/replyviewer.h"
 #include "shell/statusled.h"
-#include "testrun/replyviewer.h"
 
 namespace {
 
 constexpr int ButtonWidth = 121;
 constexpr int ButtonHeight = 52;
 constexpr int SiteBoxWidth = 305;
-constexpr int HelpSiteBox = 1019;
-constexpr int HelpViewer = 1017;
 
 // A flat picture button that never takes the focus, so clicking it leaves the
 // engine label alone.
@@ -39,7 +38,7 @@ QToolButton* pictureButton(const char* name, const QString& text, const QIcon& i
 } // namespace
 
 CreateTestPage::CreateTestPage(QWidget* parent)
-    : QWidget(parent), Label178(new QLabel("None Loaded")),
+    : QWidget(parent), Label178(new QLabel(EditorTexts::NoEngine)),
       btn2(pictureButton("btn2", "Load Engine", ButtonPictures::loadEngine())),
       btn3(pictureButton("btn3", "Save Engine", ButtonPictures::saveEngine())),
       btn4(pictureButton("btn4", "Delete Engine", ButtonPictures::deleteEngine())),
@@ -84,9 +83,9 @@ CreateTestPage::CreateTestPage(QWidget* parent)
     // Typing must load exactly what was typed: no inline completion, no new items.
     ComboBox1->setCompleter(nullptr);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setEditText("Select a site to test with");
+    ComboBox1->setEditText(EditorTexts::SiteBoxPrompt);
     ComboBox1->setMinimumWidth(SiteBoxWidth);
-    PageParts::setHelpContext(ComboBox1, HelpSiteBox);
+    PageParts::setHelpContext(ComboBox1, HelpTopic::SiteBox);
     QLabel* siteLabel = PageParts::buddyLabel("Site to test with:", ComboBox1, strip);
     Led->setObjectName("Led");
     Led->setParent(strip);
@@ -104,7 +103,7 @@ CreateTestPage::CreateTestPage(QWidget* parent)
     viewer->setObjectName("viewer");
     viewer->setParent(viewerPanel);
     viewer->setAccessibleName("Engine reply");
-    PageParts::setHelpContext(viewer, HelpViewer);
+    PageParts::setHelpContext(viewer, HelpTopic::Viewer);
     viewerLayout->addWidget(viewer);
 
     auto* layout = new QGridLayout(this);

@@ -16,7 +16,7 @@ constexpr int BoxMargin = 8;
 
 // One framed box: bold heading, explanation, and the input at its foot.
 QFrame* inputBox(const QString& title, const QString& explanation, QWidget* input, int width,
-                 int helpContext) {
+                 HelpTopic helpContext) {
     QFrame* frame = PageParts::panel(QFrame::Raised);
     frame->setFixedWidth(width);
     auto* layout = new QVBoxLayout(frame);
@@ -74,26 +74,26 @@ EngineDataPage::EngineDataPage(int width, QWidget* parent)
     boxes->addWidget(inputBox("Engine Name",
                               "Enter a name which you will use to identify this engine.  Use "
                               "Alpha Numeric Characters only.",
-                              aeenginename, narrow, 1007),
+                              aeenginename, narrow, HelpTopic::EngineName),
                      0, 0);
     boxes->addWidget(inputBox("URL for Engine Additions",
                               "Enter the full URL to the page that accepts additions for this "
                               "engine or directory.  For example, if you would manually add this "
                               "site from a web browser, what page would you be on while filling "
                               "out the form?",
-                              aeurl, wide, 1026),
+                              aeurl, wide, HelpTopic::AddUrl),
                      0, 1);
     boxes->addWidget(inputBox("Method",
                               "Select the method used by this engine or directory for its form "
                               "processing.",
-                              aemethod, narrow, 1012),
+                              aemethod, narrow, HelpTopic::Method),
                      1, 0);
     boxes->addWidget(inputBox("URL to Form Action",
                               "Enter the full URL to the form action that will process the "
                               "submissions to this engine.  This is *not* the web page for the "
                               "engine.  Usually this will be the cgi, perl or exe that processes "
                               "the form.",
-                              aeaction, wide, 1027),
+                              aeaction, wide, HelpTopic::FormAction),
                      1, 1);
     layout->addLayout(boxes);
     layout->addStretch(1);

@@ -43,8 +43,6 @@ constexpr std::array<FieldRow, StandardFieldCount> Rows{{
 }};
 constexpr int LeftRows = 10;
 constexpr int BoxWidth = 220;
-constexpr int HelpFields = 1010;
-constexpr int HelpExtraFields = 1000;
 
 } // namespace
 
@@ -74,7 +72,7 @@ FieldTranslationsPage::FieldTranslationsPage(int width, QWidget* parent)
         auto* edit = new QLineEdit(frame);
         edit->setObjectName(row.boxName);
         edit->setFixedWidth(BoxWidth);
-        PageParts::setHelpContext(edit, HelpFields);
+        PageParts::setHelpContext(edit, HelpTopic::Fields);
         QLabel* label = PageParts::buddyLabel(row.label, edit, frame);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const bool left = i < LeftRows;
@@ -116,7 +114,7 @@ FieldTranslationsPage::FieldTranslationsPage(int width, QWidget* parent)
     grid->addLayout(buttons, LeftRows - 1, 4);
     for (QWidget* widget : {static_cast<QWidget*>(extralist), static_cast<QWidget*>(Button4),
                             static_cast<QWidget*>(Button5)})
-        PageParts::setHelpContext(widget, HelpExtraFields);
+        PageParts::setHelpContext(widget, HelpTopic::ExtraFields);
     setTabOrder(previous, extralist);
     setTabOrder(extralist, Button4);
     setTabOrder(Button4, Button5);

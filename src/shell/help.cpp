@@ -8,6 +8,7 @@
 #include <QResource>
 
 #include "shell/about.h"
+#include "shell/helptopics.h"
 #include "shell/helpwindow.h"
 #include "shell/homepage.h"
 
@@ -17,8 +18,6 @@ static void registerHelpPages() {
 }
 
 namespace {
-
-const QList<int> topicNumbers = {1000, 1003, 1007, 1010, 1012, 1017, 1019, 1026, 1027};
 
 void ensurePages() {
     static const bool registered = (registerHelpPages(), true);
@@ -102,7 +101,10 @@ int helpContextFor(const QWidget* widget) {
 }
 
 QList<int> helpTopics() {
-    return topicNumbers;
+    QList<int> numbers;
+    for (HelpTopic topic : AllHelpTopics)
+        numbers.append(contextNumber(topic));
+    return numbers;
 }
 
 QUrl helpContentsUrl() {
@@ -110,7 +112,7 @@ QUrl helpContentsUrl() {
 }
 
 QUrl helpTopicUrl(int context) {
-    if (!topicNumbers.contains(context)) return helpContentsUrl();
+    if (!helpTopics().contains(context)) return helpContentsUrl();
     return QUrl(QStringLiteral("qrc:/help/%1.html").arg(context));
 }
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,22 +15,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "engines/catalogue.h"
 #include "engines/lengine.h"
 #include "engines/saveengine.h"
+#include "files/cp1252.h"
 #include "shell/basepage.h"
 #include "shell/categoriespage.h"
-#include "shell/cp1252.h"
 #include "shell/createtestpage.h"
+#include "shell/editortexts.h"
 #include "shell/enginedatapage.h"
+#include "shell/engineloaddialog.h"
 #include "shell/fieldspage.h"
 #include "shell/guard.h"
 #include "shell/help.h"
+#include "shell/messages.h"
+#include "shell/testengine.h"
 #include "sites/sitestore.h"
-#include "testrun/testengine.h"
 
 namespace {
-
-const QString NoEngine = QStringLiteral("None Loaded");
 
 // Bringing a page to the front must not carry the focus into it: the Create / Test
 // page takes the engine name only when the user moves the focus there himself. So a
@@ -106,31 +109,30 @@ Tmain::Tmain(QWidget* parent)
     buildMenus();
     installHelp(this);
 
-    connect(btn2, &QToolButton::clicked, this,
-            [this] { guarded(this, [this] { loadEngine(*this); }); });
-    connect(btn3, &QToolButton::clicked, this,
-            [this] { guarded(this, [this] { saveEngine(*this); }); });
+    connect(btn2, &QToolButton::clicked, this, [this] { guarded(this, [this] { loadEngine(); }); });
+    connect(btn3, &QToolButton::clicked, this, [this] { guarded(this, [this] { saveEngine(); }); });
     connect(btn4, &QToolButton::clicked, this,
-            [this] { guarded(this, [this] { deleteEngine(*this); }); });
+            [this] { guarded(this, [this] { deleteEngine(); }); });
 
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &Tmain::ComboBox1Change);
-    connect(ComboBox1, &QComboBox::textActivated, this, &Tmain::ComboBox1Change);
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &Tmain::loadSiteProfile);
+    connect(ComboBox1, &QComboBox::textActivated, this, &Tmain::loadSiteProfile);
     connect(qApp, &QApplication::focusChanged, this, &Tmain::focusChanged);
 
-    auto* engineTest = new EngineTest(*this, {ComboBox1,
-                                              aeenginename,
-                                              aeaction,
-                                              aemethod,
-                                              btn1,
-                                              ExplorerButton1,
-                                              {btn2, btn3, btn4},
-                                              Led,
-                                              viewer});
+    auto* engineTest =
+        new EngineTest({this, baseDir_, [this] { return saveEditor(); }, &siteLoader_, &record_},
+                       {ComboBox1,
+                        aeenginename,
+                        aeaction,
+                        aemethod,
+                        btn1,
+                        ExplorerButton1,
+                        {btn2, btn3, btn4},
+                        Led,
+                        viewer});
     connect(btn1, &QToolButton::clicked, this,
-            [this, engineTest] { guarded(this, [engineTest] { engineTest->btn1Click(); }); });
-    connect(ExplorerButton1, &QToolButton::clicked, this, [this, engineTest] {
-        guarded(this, [engineTest] { engineTest->ExplorerButton1Click(); });
-    });
+            [this, engineTest] { guarded(this, [engineTest] { engineTest->testEngine(); }); });
+    connect(ExplorerButton1, &QToolButton::clicked, this,
+            [this, engineTest] { guarded(this, [engineTest] { engineTest->cancelTest(); }); });
 
     resize(minimumSizeHint().expandedTo(QSize(602, 424)));
     PageParts::centerOnScreen(this);
@@ -215,7 +217,7 @@ void Tmain::fillEditor(const EngineDefinition& engine) {
 }
 
 void Tmain::clearAllFields() {
-    setEngineLabel(NoEngine);
+    setEngineLabel(EditorTexts::NoEngine);
     aeenginename->clear();
     aeurl->clear();
     setComboText(aemethod, QString());
@@ -230,7 +232,7 @@ void Tmain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
-        guarded(this, [this] { FormShow(); });
+        guarded(this, [this] { fillSiteBox(); });
     }
 }
 
@@ -243,7 +245,7 @@ void Tmain::closeEvent(QCloseEvent* event) {
             if (other != this && other->isVisible()) other->close();
 }
 
-void Tmain::FormShow() {
+void Tmain::fillSiteBox() {
     const std::optional<QList<QByteArray>> names = readProfileList(baseDir_);
     if (!names) return;
     // Filling the list must not change the text the user sees in the box.
@@ -254,7 +256,7 @@ void Tmain::FormShow() {
     setComboText(ComboBox1, text);
 }
 
-void Tmain::ComboBox1Change(const QString& text) {
+void Tmain::loadSiteProfile(const QString& text) {
     guarded(this, [&] {
         // A text with a character that Windows-1252 lacks names no stored profile, so the
         // record must get the defaults; a line break, which no section name can hold,
@@ -270,4 +272,57 @@ void Tmain::focusChanged(QWidget* old, QWidget* now) {
     if (!old || !now || old->window() != this) return;
     if (createTest_->isAncestorOf(now) && !createTest_->isAncestorOf(old))
         setEngineLabel(aeenginename->text());
+}
+
+namespace {
+
+// The name as the files spell it; refused when it holds a character that no file name of
+// ours can hold.
+QByteArray engineNameOf(const QString& text) {
+    const std::optional<QByteArray> bytes = toCp1252(text);
+    if (!bytes) throw UserError(invalidEngineNameMessage(toCp1252Lossy(text)));
+    return *bytes;
+}
+
+} // namespace
+
+std::optional<QString> Tmain::saveEditor() {
+    QString badBox;
+    const std::optional<EngineDefinition> engine = readEditor(&badBox);
+    if (!engine)
+        return QStringLiteral("The box \"%1\" holds a character that cannot be saved in an "
+                              "engine file.")
+            .arg(badBox);
+    return ::saveEngine(baseDir_, *engine);
+}
+
+void Tmain::saveEngine() {
+    if (std::optional<QString> failure = saveEditor()) throw UserError(*failure);
+    Messages::show(this, aeenginename->text() + QStringLiteral(" Saved"));
+}
+
+void Tmain::loadEngine() {
+    // Without a catalogue the list keeps what it showed last time.
+    if (const CatalogueRead catalogue = readCatalogue(baseDir_);
+        catalogue.error.isEmpty() && QFileInfo(cataloguePath(baseDir_)).isFile())
+        engineLoad_->setEntries(catalogue.entries);
+    if (engineLoad_->exec() != QDialog::Accepted) return;
+    const EngineLoad loaded = ::loadEngine(baseDir_, engineNameOf(engineLoad_->chosenName()));
+    if (!loaded.engine) throw UserError(loaded.error);
+    fillEditor(*loaded.engine);
+    setEngineLabel(fromCp1252(loaded.engine->name));
+}
+
+void Tmain::deleteEngine() {
+    const QString label = engineLabel();
+    const QByteArray name = engineNameOf(label);
+    if (!isValidEngineName(name)) throw UserError(invalidEngineNameMessage(name));
+    if (!Messages::ask(this, "Are you sure you wish to delete " + label + "?",
+                       QStringLiteral("Information")))
+        return;
+    const EngineDelete deleted = ::deleteEngine(baseDir_, name);
+    if (deleted.catalogue) engineLoad_->setEntries(*deleted.catalogue);
+    if (!deleted.error.isEmpty()) throw UserError(deleted.error);
+    Messages::show(this, label + QStringLiteral(" Deleted."));
+    setEngineLabel(EditorTexts::NoEngine);
 }

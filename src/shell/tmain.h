@@ -34,10 +34,6 @@ class Tmain : public QMainWindow {
     // The working directory when the window was made; every data path starts there.
     const QString& baseDir() const { return baseDir_; }
 
-    // Set by a test run so that the next save skips its confirmation.
-    bool quietSave() const { return quietSave_; }
-    void setQuietSave(bool quiet) { quietSave_ = quiet; }
-
     Tform1& record() { return record_; }
     const Tsiteload& siteLoader() const { return siteLoader_; }
     Tengineload& engineLoadDialog() { return *engineLoad_; }
@@ -53,18 +49,25 @@ class Tmain : public QMainWindow {
     // Empties the editor's boxes and resets the engine label; the extra fields stay.
     void clearAllFields();
 
+    // The engine commands of the Create / Test page. Each throws UserError with the
+    // message to show when it cannot be done; the editor is then unchanged.
+    void loadEngine();
+    void saveEngine();
+    void deleteEngine();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void buildMenus();
-    void FormShow();
-    void ComboBox1Change(const QString& text);
+    // Saves the editor as it stands; the message when it cannot be saved.
+    std::optional<QString> saveEditor();
+    void fillSiteBox();
+    void loadSiteProfile(const QString& text);
     void focusChanged(QWidget* old, QWidget* now);
 
     QString baseDir_;
-    bool quietSave_ = false;
     bool shown_ = false;
     Tengineload* engineLoad_;
     Tsiteload siteLoader_;

@@ -1,6 +1,6 @@
 #include "sites/lprofile.h"
 
-#include "shell/profilefile.h"
+#include "files/profilefile.h"
 #include "sites/sitestore.h"
 
 namespace {

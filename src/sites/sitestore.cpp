@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "shell/listfile.h"
-#include "shell/profilefile.h"
+#include "files/listfile.h"
+#include "files/profilefile.h"
 
 QString sitesDirectory(const QString& baseDir) {
     return baseDir + QDir::separator() + "sites";

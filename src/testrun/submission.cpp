@@ -2,7 +2,7 @@
 
 #include "engines/categories.h"
 #include "engines/enginefile.h"
-#include "shell/profilefile.h"
+#include "files/profilefile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "shell/profilefile.h"
+#include "files/profilefile.h"
 #include "tempfiles.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/listfile.h"
+#include "files/listfile.h"
 
 #include <QFileInfo>
 

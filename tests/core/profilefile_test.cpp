@@ -1,4 +1,4 @@
-#include "shell/profilefile.h"
+#include "files/profilefile.h"
 
 #include <QDir>
 #include <QFileInfo>

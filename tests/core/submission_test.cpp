@@ -1,7 +1,7 @@
 #include "testrun/formencode.h"
 #include "testrun/submission.h"
 
-#include "shell/profilefile.h"
+#include "files/profilefile.h"
 #include "tempfiles.h"
 
 namespace {

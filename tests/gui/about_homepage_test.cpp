@@ -13,6 +13,7 @@
 
 #include "messagelog.h"
 #include "shell/about.h"
+#include "shell/browser.h"
 #include "shell/help.h"
 #include "shell/homepage.h"
 
@@ -22,12 +23,12 @@ namespace {
 class BrowserProbe {
   public:
     explicit BrowserProbe(bool starts = true) {
-        HomePage::setOpener([this, starts](const QUrl& url) {
+        Browser::setOpener([this, starts](const QUrl& url) {
             opened.append(url);
             return starts;
         });
     }
-    ~BrowserProbe() { HomePage::setOpener(nullptr); }
+    ~BrowserProbe() { Browser::setOpener(nullptr); }
 
     QList<QUrl> opened;
 };

@@ -11,8 +11,8 @@
 
 #include "demoengine.h"
 #include "enginefixture.h"
+#include "shell/replyviewer.h"
 #include "shell/statusled.h"
-#include "testrun/replyviewer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #include "enginefixture.h"
-#include "engines/lengine.h"
+#include "shell/engineloaddialog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "enginefixture.h"
 #include "engines/categories.h"
-#include "engines/lengine.h"
+#include "shell/engineloaddialog.h"
 #include "shell/simplecombobox.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "enginefixture.h"
-#include "shell/cp1252.h"
+#include "files/cp1252.h"
 
 namespace {
 
@@ -137,17 +137,13 @@ TEST_F(SaveTest, FiveExtraFieldsThenTwoKeepTheSurplusKeysAndLoadTwo) {
     EXPECT_EQ(extraFields(), (QStringList{"f,6", "g,7"}));
 }
 
-TEST_F(SaveTest, QuietSaveShowsNothingAndClearsTheFlagForTheNextSave) {
+TEST_F(SaveTest, SaveAnnouncesTheNameEachTime) {
     setText("aeenginename", "Alpha");
-    window().setQuietSave(true);
 
     pressSave();
-    EXPECT_TRUE(messages.boxes().isEmpty());
-    EXPECT_FALSE(window().quietSave());
+    pressSave();
+    EXPECT_EQ(messages.texts(), (QStringList{"Alpha Saved", "Alpha Saved"}));
     EXPECT_TRUE(dataFile("Alpha.tnx"));
-
-    pressSave();
-    EXPECT_EQ(messages.texts(), QStringList{"Alpha Saved"});
     EXPECT_EQ(engineLabel(), "None Loaded"); // saving names no engine in the label
 }
 
@@ -177,20 +173,18 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 class SaveFailureTest : public EngineCommandTest,
                         public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(SaveFailureTest, ReportsThePathAndStopsWithTheFlagKept) {
+TEST_P(SaveFailureTest, ReportsThePathAndStops) {
     const FailureCase& c = GetParam();
     if (c.unprivileged && runningAsRoot())
         GTEST_SKIP() << "root reads and writes files whatever their permissions";
     c.prepare(workspace);
     setText("aeenginename", "Alpha");
-    window().setQuietSave(true);
 
     pressSave();
 
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_EQ(messages.boxes()[0].kind, Kind::Error);
     EXPECT_EQ(messages.boxes()[0].text, c.message + shownPath(c.failing) + ".");
-    EXPECT_TRUE(window().quietSave());
     EXPECT_EQ(dataFile("custeng.tnx"), c.catalogue);
     EXPECT_EQ(dataFile("Alpha.tnx"), c.definition);
 }
@@ -267,7 +261,6 @@ TEST_P(UnstorableCharacterTest, SaveNamesTheBoxAndWritesNothing) {
         setText(GetParam().box, text);
     else
         setExtraFields({"ok,1", text});
-    window().setQuietSave(true);
 
     pressSave();
 
@@ -276,7 +269,6 @@ TEST_P(UnstorableCharacterTest, SaveNamesTheBoxAndWritesNothing) {
                                   "engine file.")
                               .arg(GetParam().label)});
     EXPECT_FALSE(QFileInfo::exists(workspace.filePath("data")));
-    EXPECT_TRUE(window().quietSave());
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, UnstorableCharacterTest,

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "engines/lengine.h"
+#include "shell/engineloaddialog.h"
 #include "shell/help.h"
 #include "shell/helpwindow.h"
 #include "shell/tmain.h"

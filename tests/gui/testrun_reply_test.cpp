@@ -5,9 +5,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "shell/replyviewer.h"
+#include "shell/testengine.h"
 #include "testrun/httpclient.h"
-#include "testrun/replyviewer.h"
-#include "testrun/testengine.h"
 #include "testrunfixture.h"
 #include "testserver.h"
 

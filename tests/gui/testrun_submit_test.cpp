@@ -5,10 +5,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "testrun/replyviewer.h"
-#include "testrun/testengine.h"
+#include "shell/replyviewer.h"
+#include "shell/testengine.h"
 #include "testrunfixture.h"
 #include "testserver.h"
 
@@ -176,7 +177,6 @@ TEST_F(SubmitTest, AnEditedEngineIsSavedQuietlyAndTestedAsShown) {
     EXPECT_NE(requests[0].body.find("&headline=None+Entered&"), std::string::npos)
         << requests[0].body;
     EXPECT_TRUE(savedDefinition("Example Engine").contains("TITLE=headline\r\n"));
-    EXPECT_FALSE(window().quietSave());
     EXPECT_EQ(messageTexts(), QStringList{Reminder});
 }
 
@@ -255,7 +255,10 @@ TEST_F(SubmitTest, AFailedSaveEndsTheTestAndLeavesTheNextSaveAudible) {
     EXPECT_TRUE(messageTexts()[0].contains("Title")) << messageTexts()[0].toStdString();
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(savedDefinition("Example Engine"), before);
-    EXPECT_FALSE(window().quietSave());
+
+    control<QLineEdit>("Edit2")->setText("headline");
+    control<QToolButton>("btn3")->click();
+    EXPECT_EQ(messageTexts().last(), "Example Engine Saved");
 }
 
 struct CheckCase {
@@ -285,7 +288,6 @@ TEST_P(CheckTest, StopsBeforeSavingOrSending) {
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(savedDefinition("Example Engine"), before);
     EXPECT_FALSE(QFile::exists(cataloguePath(window().baseDir())));
-    EXPECT_FALSE(window().quietSave());
 }
 
 INSTANTIATE_TEST_SUITE_P(

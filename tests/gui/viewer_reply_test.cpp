@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "messagelog.h"
-#include "testrun/replyviewer.h"
+#include "shell/browser.h"
+#include "shell/replyviewer.h"
 #include "testserver.h"
 
 namespace {
@@ -191,7 +192,7 @@ class ReplyViewerLink : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(ReplyViewerLink, AClickedLinkIsResolvedAndHandedToTheBrowser) {
     QList<QUrl> opened;
-    ReplyViewer::setLinkOpener([&](const QUrl& url) {
+    Browser::setOpener([&](const QUrl& url) {
         opened.append(url);
         return true;
     });
@@ -206,7 +207,7 @@ TEST_P(ReplyViewerLink, AClickedLinkIsResolvedAndHandedToTheBrowser) {
     ASSERT_FALSE(cursor.isNull());
     cursor.setPosition(cursor.selectionStart() + 2);
     QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, viewer.cursorRect(cursor).center());
-    ReplyViewer::setLinkOpener(nullptr);
+    Browser::setOpener(nullptr);
 
     QStringList openedTexts;
     for (const QUrl& url : opened)
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"file:///home/someone/notes.txt", ""}));
 
 TEST(ReplyViewer, ABrowserThatCannotStartIsReported) {
-    ReplyViewer::setLinkOpener([](const QUrl&) { return false; });
+    Browser::setOpener([](const QUrl&) { return false; });
     MessageLog messages;
     ReplyViewer viewer;
     viewer.resize(400, 300);
@@ -236,7 +237,7 @@ TEST(ReplyViewer, ABrowserThatCannotStartIsReported) {
     QTextCursor cursor = viewer.document()->find("more");
     cursor.setPosition(cursor.selectionStart() + 1);
     QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, viewer.cursorRect(cursor).center());
-    ReplyViewer::setLinkOpener(nullptr);
+    Browser::setOpener(nullptr);
 
     EXPECT_EQ(messages.texts().join(" | ").toStdString(), "Couldn't launch default browser");
 }

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "editorfixture.h"
+#include "files/cp1252.h"
 #include "messagelog.h"
-#include "shell/cp1252.h"
 
 namespace {
 

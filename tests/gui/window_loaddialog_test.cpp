@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "editorfixture.h"
-#include "engines/lengine.h"
+#include "shell/engineloaddialog.h"
 #include "shell/help.h"
 #include "shell/simplecombobox.h"
 

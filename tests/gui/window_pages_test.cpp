@@ -15,7 +15,7 @@
 
 #include "editorfixture.h"
 #include "engines/categories.h"
-#include "shell/cp1252.h"
+#include "files/cp1252.h"
 #include "shell/help.h"
 #include "shell/statusled.h"
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "editorfixture.h"
-#include "engines/lengine.h"
 #include "messagelog.h"
+#include "shell/engineloaddialog.h"
 #include "shell/guard.h"
 
 namespace {
@@ -36,7 +36,6 @@ TEST_F(StartupTest, WithoutSiteStoreTheSiteBoxOffersNothingAndNothingIsReported)
     EXPECT_EQ(pages()->currentIndex(), 0);
     EXPECT_TRUE(log.boxes().isEmpty());
     EXPECT_EQ(editor.record(), Tform1{}) << "no profile is loaded at start";
-    EXPECT_FALSE(editor.quietSave());
     EXPECT_EQ(editor.engineLabel(), "None Loaded");
     EXPECT_FALSE(editor.engineLoadDialog().isVisible());
     EXPECT_EQ(editor.engineLoadDialog().parent(), &editor);

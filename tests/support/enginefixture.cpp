@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "engines/categories.h"
-#include "engines/lengine.h"
+#include "shell/engineloaddialog.h"
 #include "shell/simplecombobox.h"
 
 QStringList EngineCommandTest::editorBoxes() {

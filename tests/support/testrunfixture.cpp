@@ -8,9 +8,9 @@
 #include <QToolButton>
 
 #include "shell/messages.h"
+#include "shell/replyviewer.h"
+#include "shell/testengine.h"
 #include "testrun/httpclient.h"
-#include "testrun/replyviewer.h"
-#include "testrun/testengine.h"
 
 namespace {
 constexpr int CreateTestPageIndex = 3;

@@ -6,17 +6,12 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include <functional>
-
 class QNetworkAccessManager;
 class QNetworkReply;
 
 class ReplyViewer : public QTextBrowser {
     Q_OBJECT
   public:
-    // Opens a clicked link outside the program; true when it could.
-    using LinkOpener = std::function<bool(const QUrl&)>;
-
     explicit ReplyViewer(QWidget* parent = nullptr);
     ~ReplyViewer() override;
 
@@ -28,9 +23,6 @@ class ReplyViewer : public QTextBrowser {
     // The text of a reply: by the charset of the header, else the page's own, else
     // Windows-1252. A byte-order mark outranks both.
     static QString decodeReply(const QByteArray& body, const QByteArray& contentTypeHeader);
-
-    // Tests observe links here instead of starting a browser; nullptr restores the default.
-    static void setLinkOpener(LinkOpener opener);
 
     // Shown in place of an image while it loads and for any image that is not fetched.
     static QImage placeholderImage();

@@ -1,6 +1,5 @@
-#include "testrun/replyviewer.h"
+#include "shell/replyviewer.h"
 
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +9,7 @@
 #include <QScrollBar>
 #include <QStringDecoder>
 
+#include "shell/browser.h"
 #include "shell/messages.h"
 #include "testrun/httpclient.h"
 
@@ -65,11 +65,6 @@ QImage decodeDataImage(const QUrl& url) {
     const QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
     const QByteArray bytes = header.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
     return QImage::fromData(bytes);
-}
-
-ReplyViewer::LinkOpener& linkOpener() {
-    static ReplyViewer::LinkOpener opener;
-    return opener;
 }
 
 } // namespace
@@ -132,10 +127,6 @@ QString ReplyViewer::decodeReply(const QByteArray& body, const QByteArray& conte
     }
     QStringDecoder fallback = decoderFor("windows-1252");
     return fallback.decode(body);
-}
-
-void ReplyViewer::setLinkOpener(LinkOpener opener) {
-    linkOpener() = std::move(opener);
 }
 
 QImage ReplyViewer::placeholderImage() {
@@ -212,6 +203,6 @@ void ReplyViewer::openLink(const QUrl& link) {
     const QString scheme = target.scheme().toLower();
     // Only addresses a browser opens as pages; a script or a local file is never started.
     if (!isWebScheme(target) && scheme != u"mailto") return;
-    const bool opened = linkOpener() ? linkOpener()(target) : QDesktopServices::openUrl(target);
-    if (!opened) Messages::show(this, QStringLiteral("Couldn't launch default browser"));
+    if (!Browser::open(target))
+        Messages::show(this, QStringLiteral("Couldn't launch default browser"));
 }

@@ -7,6 +7,11 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "sites/lprofile.h"
+#include "sites/testsite.h"
 
 class HttpClient;
 class QComboBox;
@@ -14,7 +19,7 @@ class QLineEdit;
 class QToolButton;
 class ReplyViewer;
 class StatusLed;
-class Tmain;
+struct TestPlan;
 
 class EngineTest : public QObject {
     Q_OBJECT
@@ -31,15 +36,24 @@ class EngineTest : public QObject {
         StatusLed* led;
         ReplyViewer* viewer;
     };
+    // What a test needs of the editor besides its controls.
+    struct Editor {
+        QWidget* window; // owns the messages
+        QString baseDir;
+        // Saves the editor without a word; the message when the save failed.
+        std::function<std::optional<QString>()> save;
+        const Tsiteload* sites;
+        Tform1* record;
+    };
 
-    EngineTest(Tmain& window, const Controls& controls);
+    EngineTest(const Editor& editor, const Controls& controls);
     ~EngineTest() override;
 
-    // Test Engine. Runs the checks, the save and the build at once and starts the request;
-    // the rest follows when the reply is complete. Throws UserError for a failed step.
-    void btn1Click();
-    // Cancel Test: ends a running request without a message. Harmless when none runs.
-    void ExplorerButton1Click();
+    // Runs the checks, the save and the build at once and starts the request; the rest
+    // follows when the reply is complete. Throws UserError for a failed step.
+    void testEngine();
+    // Ends a running request without a message. Harmless when none runs.
+    void cancelTest();
 
     bool isRunning() const { return running_; }
     // The reply body of the latest test, the pieces joined as they arrived.
@@ -49,14 +63,14 @@ class EngineTest : public QObject {
     void setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes);
 
   private:
-    void send(const QByteArray& method, const QString& actionText, const QByteArray& encoded);
-    void HTTP1Transfer(const QByteArray& piece);
-    void HTTP1EndTransfer();
-    void HTTP1Failed(const QString& message);
+    void send(const TestPlan& plan);
+    void appendReplyPiece(const QByteArray& piece);
+    void showReply();
+    void reportFailure(const QString& message);
     void endStep();
     void setRunning(bool running);
 
-    Tmain& window_;
+    Editor editor_;
     Controls controls_;
     HttpClient* client_;
     QByteArray buffer_;

@@ -1,13 +1,13 @@
-#include "shell/profilefile.h"
+#include "files/profilefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstring>
 
-#include "shell/cp1252.h"
+#include "files/atomicwrite.h"
+#include "files/cp1252.h"
 
 // The file is kept as its bytes and searched in place: a profiles file may hold
 // thousands of sections, and a load wants one of them.
@@ -274,16 +274,7 @@ std::optional<QString> ProfileFile::commit() {
     const QString failure = QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path_);
     if (refused_ || (changed_ && unreadable_)) return failure;
     if (!changed_) return std::nullopt;
-    QSaveFile file(path_);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return failure;
-    // commit() does not notice a failure while it flushes its buffer, and would put a
-    // cut-off file in place: flush first and look.
-    if (file.write(text_) != text_.size() || !file.flush()) {
-        file.cancelWriting();
-        return failure;
-    }
-    if (!file.commit()) return failure;
+    if (!writeWholeFile(path_, text_)) return failure;
     changed_ = false;
     return std::nullopt;
 }

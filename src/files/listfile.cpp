@@ -1,8 +1,9 @@
-#include "shell/listfile.h"
+#include "files/listfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+
+#include "files/atomicwrite.h"
 
 std::optional<QList<QByteArray>> readListFile(const QString& path) {
     QFile file(path);
@@ -29,16 +30,7 @@ std::optional<QString> writeListFile(const QString& path, const QList<QByteArray
     for (const QByteArray& entry : entries)
         text += entry + "\r\n";
 
-    const QString failure = QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return failure;
-    // commit() does not notice a failure while it flushes its buffer, and would put a
-    // cut-off file in place: flush first and look.
-    if (file.write(text) != text.size() || !file.flush()) {
-        file.cancelWriting();
-        return failure;
-    }
-    if (!file.commit()) return failure;
+    if (!writeWholeFile(path, text))
+        return QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path);
     return std::nullopt;
 }

@@ -1,0 +1,133 @@
+#include "shell/testengine.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "files/cp1252.h"
+#include "shell/editortexts.h"
+#include "shell/guard.h"
+#include "shell/messages.h"
+#include "shell/replyviewer.h"
+#include "shell/statusled.h"
+#include "testrun/httpclient.h"
+#include "testrun/testrequest.h"
+
+namespace {
+
+// Redirects that engines answer a good submission with: no error for the user.
+bool isSilentRedirect(const QString& message) {
+    return message == QLatin1String("151: 302 Found") ||
+           message == QLatin1String("151: 302 Moved Temporarily") ||
+           message == QLatin1String("151: 302 Document Found");
+}
+
+} // namespace
+
+EngineTest::EngineTest(const Editor& editor, const Controls& controls)
+    : QObject(editor.window), editor_(editor), controls_(controls), client_(new HttpClient(this)) {
+    setObjectName(QStringLiteral("engineTest"));
+    connect(client_, &HttpClient::dataReceived, this, &EngineTest::appendReplyPiece);
+    connect(client_, &HttpClient::finished, this, &EngineTest::showReply);
+    connect(client_, &HttpClient::failed, this, &EngineTest::reportFailure);
+    setRunning(false);
+}
+
+EngineTest::~EngineTest() = default;
+
+void EngineTest::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes) {
+    client_->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
+}
+
+void EngineTest::testEngine() {
+    // The buttons are idle while a request runs; a click that slips through changes nothing.
+    if (running_) return;
+
+    const QString site = controls_.siteBox->currentText();
+    if (site.isEmpty() || site == EditorTexts::SiteBoxPrompt)
+        throw UserError(
+            QStringLiteral("You must first select a site to submit to this test engine."));
+    if (std::optional<QString> unsaved =
+            checkEngineSaved(editor_.baseDir, toCp1252(controls_.engineName->text())))
+        throw UserError(*unsaved);
+    // The test announces nothing of its save; a failed save is its own error.
+    if (std::optional<QString> failure = editor_.save()) throw UserError(*failure);
+
+    buffer_.clear();
+    controls_.viewer->clearPage();
+    controls_.led->setState(StatusLed::State::Off);
+    Messages::show(editor_.window,
+                   QStringLiteral("Make sure you have an internet connection established and "
+                                  "then hit OK"));
+
+    editor_.sites->resolvePickedSite(toCp1252Lossy(controls_.siteBox->currentText()),
+                                     *editor_.record);
+    const TestPlan plan =
+        planTestRequest(editor_.baseDir, controls_.engineName->text(), *editor_.record,
+                        toCp1252Lossy(controls_.method->currentText()), controls_.action->text());
+    switch (plan.step) {
+    case TestPlan::Step::Error:
+        throw UserError(plan.message);
+    case TestPlan::Step::NothingToSend:
+        return;
+    case TestPlan::Step::UnknownMethod:
+        // Nothing is sent: the light goes on and off again.
+        controls_.led->setState(StatusLed::State::Sending);
+        endStep();
+        return;
+    case TestPlan::Step::Unreachable:
+        controls_.led->setState(StatusLed::State::Sending);
+        endStep();
+        reportFailure(plan.message);
+        return;
+    case TestPlan::Step::Send:
+        send(plan);
+        return;
+    }
+}
+
+void EngineTest::send(const TestPlan& plan) {
+    controls_.led->setState(StatusLed::State::Sending);
+    requestUrl_ = plan.url;
+    setRunning(true);
+    client_->start(plan.method, plan.url, plan.body);
+}
+
+void EngineTest::cancelTest() {
+    if (!running_) return;
+    client_->cancel();
+    endStep();
+}
+
+void EngineTest::appendReplyPiece(const QByteArray& piece) {
+    buffer_ += piece;
+}
+
+void EngineTest::showReply() {
+    guarded(editor_.window, [this] {
+        // A reply with any status is shown; an error's message follows it.
+        controls_.viewer->showReply(buffer_, client_->replyContentType(), requestUrl_);
+        endStep();
+    });
+}
+
+void EngineTest::reportFailure(const QString& message) {
+    guarded(editor_.window, [&] {
+        if (isSilentRedirect(message)) return;
+        controls_.led->setState(StatusLed::State::Failed);
+        Messages::show(editor_.window, QStringLiteral("The following error occurred: ") + message);
+    });
+}
+
+void EngineTest::endStep() {
+    controls_.led->setState(StatusLed::State::Off);
+    setRunning(false);
+}
+
+void EngineTest::setRunning(bool running) {
+    running_ = running;
+    controls_.testButton->setEnabled(!running);
+    for (QToolButton* button : controls_.commandButtons)
+        button->setEnabled(!running);
+    controls_.cancelButton->setEnabled(running);
+}

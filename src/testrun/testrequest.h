@@ -1,0 +1,37 @@
+#pragma once
+// Test Engine without its window: the checks before a test and the request it sends.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+#include "sites/testsite.h"
+#include "testrun/httpclient.h"
+
+// The message that stops a test before the engine is saved: its name must be one that
+// can be saved, and its definition file must exist already. `engineName` is nothing
+// when the name box holds a character that Windows-1252 lacks.
+std::optional<QString> checkEngineSaved(const QString& baseDir,
+                                        const std::optional<QByteArray>& engineName);
+
+// What a test does once the engine is saved.
+struct TestPlan {
+    enum class Step {
+        Send,          // send `method` to `url` with `body`
+        NothingToSend, // the site has no address: nothing is sent, nothing is said
+        UnknownMethod, // neither POST nor GET: nothing is sent
+        Error,         // the test cannot go on: `message` for the error box
+        Unreachable,   // the action cannot be requested: `message` as a network failure reads
+    };
+    Step step = Step::NothingToSend;
+    QString message;
+    HttpClient::Method method = HttpClient::Method::Get;
+    QUrl url;
+    QByteArray body; // form-encoded; a GET carries it in the address instead
+};
+
+// Builds the submission of `record` from the engine's definition file and forms the
+// request to the action as typed. Fills the record's empty fields with their placeholders.
+TestPlan planTestRequest(const QString& baseDir, const QString& engineNameText, Tform1& record,
+                         const QByteArray& method, const QString& actionText);
