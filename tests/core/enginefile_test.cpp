@@ -6,32 +6,15 @@
 #include <climits>
 
 #include "files/profilefile.h"
+#include "samples.h"
 #include "tempfiles.h"
 
 namespace {
 
 class EngineFileTest : public TempDirTest {};
 
-// Every field filled, with the values a profile line would most easily spoil.
-EngineDefinition fullEngine() {
-    EngineDefinition engine;
-    engine.name = "Search Engine 9";
-    engine.addUrl = "http://engine.example/add.html?x=1&y=2";
-    engine.method = " POST ";
-    engine.action = "\"http://engine.example/cgi-bin/add\"";
-    const QByteArray odd[] = {"'single'", "\ttabbed",     "trailing ", "a=b", "; semi",
-                              "[br]",     "caf\xE9 \x80", "\"",        ""};
-    for (int i = 0; i < StandardFieldCount; ++i)
-        engine.fields[i] = "field" + QByteArray::number(i) + odd[i % std::size(odd)];
-    for (int i = 0; i < Categories::Count; ++i)
-        engine.categories[i] =
-            i % 10 == 0 ? odd[i / 10 % std::size(odd)] : "Category " + QByteArray::number(i);
-    engine.extraFields = {"mode,add", " spaced , value ", "\"quoted\",v", "", "novalue", "a,b,c"};
-    return engine;
-}
-
 TEST_F(EngineFileTest, DefinitionReadsBackAsWritten) {
-    const EngineDefinition engine = fullEngine();
+    const EngineDefinition engine = Samples::fullEngine();
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
     EngineDefinition read;
     ASSERT_EQ(readEngineDefinition(path("e.tnx"), read), std::nullopt);
@@ -70,7 +53,7 @@ TEST_F(EngineFileTest, NoExtraFieldsStoresZeroCountOnly) {
 }
 
 TEST_F(EngineFileTest, FewerExtraFieldsKeepSurplusKeysButReadOnlyTheCount) {
-    EngineDefinition engine = fullEngine();
+    EngineDefinition engine = Samples::fullEngine();
     engine.extraFields = {"a,1", "b,2", "c,3", "d,4", "e,5"};
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
     engine.extraFields = {"x,1", "y,2"};
@@ -89,7 +72,7 @@ TEST_F(EngineFileTest, FewerExtraFieldsKeepSurplusKeysButReadOnlyTheCount) {
 
 TEST_F(EngineFileTest, SavingAgainRewritesValuesWhereTheyStand) {
     writeBytes(path("e.tnx"), "; kept comment\r\n[site]\r\nsitename=Old\r\nOwnKey=kept\r\n");
-    EngineDefinition engine = fullEngine();
+    EngineDefinition engine = Samples::fullEngine();
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
     const QByteArray text = readBytes(path("e.tnx"));
     EXPECT_TRUE(text.startsWith("; kept comment\r\n[site]\r\nsitename=Search Engine 9\r\n"
@@ -101,7 +84,7 @@ TEST_F(EngineFileTest, SavingAgainRewritesValuesWhereTheyStand) {
 }
 
 TEST_F(EngineFileTest, MissingFileReadsAsEmptyDefinition) {
-    EngineDefinition engine = fullEngine();
+    EngineDefinition engine = Samples::fullEngine();
     ASSERT_EQ(readEngineDefinition(path("none.tnx"), engine), std::nullopt);
     EXPECT_EQ(engine, EngineDefinition{});
     EXPECT_FALSE(QFileInfo::exists(path("none.tnx")));
@@ -162,10 +145,10 @@ TEST_P(BadExtraFieldCount, StopsWithMessageAndLeavesDefinitionUntouched) {
     writeBytes(path("e.tnx"), QByteArray("[SITE]\r\nSITENAME=changed\r\n[ExtraFields]\r\n"
                                          "extrafields=") +
                                   GetParam() + "\r\nextra1=a\r\n");
-    EngineDefinition engine = fullEngine();
+    EngineDefinition engine = Samples::fullEngine();
     EXPECT_EQ(readEngineDefinition(path("e.tnx"), engine),
               QString("'%1' is not a valid integer value").arg(QString::fromLatin1(GetParam())));
-    EXPECT_EQ(engine, fullEngine());
+    EXPECT_EQ(engine, Samples::fullEngine());
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BadExtraFieldCount,
@@ -225,15 +208,15 @@ TEST(EnginePaths, JoinBaseDataAndName) {
 
 TEST_F(EngineFileTest, WriteIntoMissingDirectoryFailsWithPath) {
     const QString target = path("data") + QDir::separator() + "e.tnx";
-    EXPECT_EQ(writeEngineDefinition(target, fullEngine()),
+    EXPECT_EQ(writeEngineDefinition(target, Samples::fullEngine()),
               "Unable to write to " + QDir::toNativeSeparators(target));
     EXPECT_FALSE(QFileInfo::exists(path("data")));
 }
 
 TEST_F(EngineFileTest, ValueWithLineBreakLeavesFileAsItWas) {
-    ASSERT_EQ(writeEngineDefinition(path("e.tnx"), fullEngine()), std::nullopt);
+    ASSERT_EQ(writeEngineDefinition(path("e.tnx"), Samples::fullEngine()), std::nullopt);
     const QByteArray before = readBytes(path("e.tnx"));
-    EngineDefinition engine = fullEngine();
+    EngineDefinition engine = Samples::fullEngine();
     engine.name = "Renamed";
     engine.extraFields.append("two\nlines");
     EXPECT_EQ(writeEngineDefinition(path("e.tnx"), engine),
@@ -247,7 +230,7 @@ TEST_F(EngineFileTest, FailedWriteLeavesFileAsItWas) {
     std::optional<QString> error;
     {
         FileSizeLimit limit;
-        error = writeEngineDefinition(path("e.tnx"), fullEngine());
+        error = writeEngineDefinition(path("e.tnx"), Samples::fullEngine());
     }
     EXPECT_EQ(error, "Unable to write to " + QDir::toNativeSeparators(path("e.tnx")));
     EXPECT_EQ(readBytes(path("e.tnx")), "[SITE]\r\nSITENAME=old\r\n");

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "samples.h"
 #include "shell/replyviewer.h"
 #include "shell/testengine.h"
 #include "testrun/httpclient.h"
@@ -27,7 +28,7 @@ class ReplyTest : public TestRunTest {
         workspace.write("sites/tnxprofiles.tnx",
                         "[Fish Shop]\r\nFORWARD=http://\r\nURL=www.fish.example/\r\n");
         openTestPage();
-        editAndSave(exampleEngine(action));
+        editAndSave(Samples::exampleEngine(action));
         typeSite("Fish Shop");
     }
 

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "samples.h"
 #include "shell/replyviewer.h"
 #include "shell/testengine.h"
 #include "testrunfixture.h"
@@ -19,40 +20,13 @@ void answerThanks(const httplib::Request&, httplib::Response& response) {
     response.set_content("<html><body><p>Thank you</p></body></html>", "text/html");
 }
 
-// A site address, two description lines, two keywords and the category "Miscellaneous";
-// every other field empty. No stored profile can give two description lines, so tests put
-// this record in place themselves.
-Tform1 exampleRecord() {
-    Tform1 record;
-    record.url1.clear();
-    record.url2 = "site-address";
-    record.url = "site-address";
-    record.title.clear();
-    record.desc = {"Line one", "Line two"};
-    record.category = "Miscellaneous";
-    record.keys.fill({});
-    record.keys[0] = "alpha";
-    record.keys[1] = "beta";
-    for (QByteArray* field :
-         {&record.name, &record.company, &record.city, &record.country, &record.email,
-          &record.address, &record.state, &record.zip, &record.phone, &record.fax})
-        field->clear();
-    return record;
-}
-
-// "u=site-address&t=None Entered&e=None@Entered&d=Line one Line two &k=alpha, beta, , ...
-// &c=Misc&mode=add&lang=en&" as a form sends it.
-const QByteArray ExampleEncoded = "u=site-address&t=None+Entered&e=None%40Entered"
-                                  "&d=Line+one+Line+two+&k=alpha%2C+beta" +
-                                  QByteArray("%2C+").repeated(16) + "&c=Misc&mode=add&lang=en";
-
 class SubmitTest : public TestRunTest {
   protected:
     // The example engine, saved, sending to `action`, with the example record in place.
     void prepareExample(const QUrl& action, const QByteArray& method = "POST") {
         openTestPage();
-        editAndSave(exampleEngine(action, method));
-        window().record() = exampleRecord();
+        editAndSave(Samples::exampleEngine(action, method));
+        window().record() = Samples::exampleRecord();
         siteBox()->setEditText("Example Site");
     }
 };
@@ -69,10 +43,10 @@ TEST_F(SubmitTest, PostSendsTheExampleFormEncodedWithItsHeaders) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].target, "/cgi/add");
-    EXPECT_EQ(requests[0].body, ExampleEncoded.toStdString());
+    EXPECT_EQ(requests[0].body, Samples::ExampleEncoded.toStdString());
     EXPECT_EQ(requests[0].header("User-Agent"), "devSoft's HTTP Component V1.0");
     EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(requests[0].header("Content-Length"), std::to_string(ExampleEncoded.size()));
+    EXPECT_EQ(requests[0].header("Content-Length"), std::to_string(Samples::ExampleEncoded.size()));
     EXPECT_EQ(messageTexts(), QStringList{Reminder});
     EXPECT_EQ(viewer()->toPlainText(), "Thank you");
     EXPECT_EQ(led()->state(), StatusLed::State::Off);
@@ -100,7 +74,7 @@ TEST_F(SubmitTest, PlaceholdersStayInTheRecordForTheNextTest) {
     runTest();
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].body, ExampleEncoded.toStdString());
+    EXPECT_EQ(requests[1].body, Samples::ExampleEncoded.toStdString());
     EXPECT_EQ(messageTexts(), QStringList({Reminder, Reminder}));
 }
 
@@ -113,7 +87,7 @@ TEST_F(SubmitTest, ReservedBlankAndNonAsciiCharactersAreEncoded) {
                     "TITLE=Fish & Chips = 1+1 caf\xE9\r\nDESC=Fresh fish, daily\r\n"
                     "CATEGORY=Miscellaneous\r\nKEY1=fish\r\nEMAIL=ann+fish@example.com\r\n");
     openTestPage();
-    EngineDefinition engine = exampleEngine(server.url("/add"));
+    EngineDefinition engine = Samples::exampleEngine(server.url("/add"));
     engine.extraFields = {"x y,a&b=c", "lang,fr"};
     editAndSave(engine);
     typeSite("Fish Shop");
@@ -148,8 +122,9 @@ TEST_P(GetTest, TheFieldsTakeThePlaceOfTheActionsQuery) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].target,
-              QByteArray(GetParam().target).replace("QUERY", ExampleEncoded).toStdString());
+    EXPECT_EQ(
+        requests[0].target,
+        QByteArray(GetParam().target).replace("QUERY", Samples::ExampleEncoded).toStdString());
     EXPECT_EQ(requests[0].header("User-Agent"), "devSoft's HTTP Component V1.0");
     EXPECT_FALSE(requests[0].hasHeader("Content-Type"));
     EXPECT_TRUE(requests[0].body.empty());
@@ -188,7 +163,7 @@ TEST_F(SubmitTest, AFullSiteAddressIsResolvedThroughTheAddressMap) {
                                              "URL=www.fish.example/\r\nTITLE=Fish\r\n");
     workspace.write("sites/tnxurlsrev.tnx", "[http://www.fish.example/]\r\nprofile=Fish Shop\r\n");
     openTestPage();
-    editAndSave(exampleEngine(server.url("/add")));
+    editAndSave(Samples::exampleEngine(server.url("/add")));
     // Every keystroke loaded a profile of that name: none exists, so no site address.
     typeSite("http://www.fish.example/");
     ASSERT_TRUE(window().record().url.isEmpty());
@@ -207,7 +182,7 @@ TEST_F(SubmitTest, AnEmptySiteAddressEndsTheTestAfterTheReminder) {
     server.start();
     workspace.write("sites/tnxprofiles.tnx", "[No Address]\r\nTITLE=Nowhere\r\n");
     openTestPage();
-    editAndSave(exampleEngine(server.url("/add")));
+    editAndSave(Samples::exampleEngine(server.url("/add")));
     control<QLineEdit>("Edit2")->setText("headline");
     typeSite("No Address");
     viewer()->setPlainText("The reply of an earlier test");
@@ -275,11 +250,11 @@ TEST_P(CheckTest, StopsBeforeSavingOrSending) {
     server.onPost("/add", answerThanks);
     server.start();
     openTestPage();
-    editAndSave(exampleEngine(server.url("/add")));
+    editAndSave(Samples::exampleEngine(server.url("/add")));
     const QByteArray before = savedDefinition("Example Engine");
     control<QLineEdit>("aeenginename")->setText(GetParam().engineName);
     control<QLineEdit>("aeurl")->setText("http://changed.example/");
-    window().record() = exampleRecord();
+    window().record() = Samples::exampleRecord();
     siteBox()->setEditText(GetParam().siteText);
 
     runTest();

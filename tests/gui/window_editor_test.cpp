@@ -10,23 +10,9 @@
 #include "editorfixture.h"
 #include "files/cp1252.h"
 #include "messagelog.h"
+#include "samples.h"
 
 namespace {
-
-// Every value different, with bytes beyond ASCII among them.
-EngineDefinition sampleEngine() {
-    EngineDefinition engine;
-    engine.name = "Caf\xE9 Search";
-    engine.addUrl = "http://add.example/\x80";
-    engine.method = "GET";
-    engine.action = "http://add.example/cgi-bin/add.pl";
-    for (int f = 0; f < StandardFieldCount; ++f)
-        engine.fields[f] = "field" + QByteArray::number(f) + "\xFF";
-    for (int i = 0; i < Categories::Count; ++i)
-        engine.categories[i] = "cat" + QByteArray::number(i) + (i == 5 ? "\x81\x9D" : "");
-    engine.extraFields = {"id,42", ",", "a,b,c"};
-    return engine;
-}
 
 QStringList entries(const QListWidget* list) {
     QStringList result;
@@ -42,7 +28,7 @@ class EditorContentsTest : public EditorTest {
 };
 
 TEST_F(EditorContentsTest, FilledEditorReadsBackTheSameDefinition) {
-    const EngineDefinition engine = sampleEngine();
+    const EngineDefinition engine = Samples::editorEngine();
     window().fillEditor(engine);
     QString bad = "untouched";
     const std::optional<EngineDefinition> read = window().readEditor(&bad);
@@ -52,7 +38,7 @@ TEST_F(EditorContentsTest, FilledEditorReadsBackTheSameDefinition) {
 }
 
 TEST_F(EditorContentsTest, EachValueLandsInItsOwnBox) {
-    window().fillEditor(sampleEngine());
+    window().fillEditor(Samples::editorEngine());
     EXPECT_EQ(boxText("aeenginename"), QString::fromUtf8("Café Search"));
     EXPECT_EQ(boxText("aeurl"), QString::fromUtf8("http://add.example/€"));
     EXPECT_EQ(control<QComboBox>("aemethod")->currentText(), "GET");
@@ -70,13 +56,14 @@ TEST_F(EditorContentsTest, EachValueLandsInItsOwnBox) {
         EXPECT_EQ(boxText(box), "field" + QString::number(int(field)) + QString::fromUtf8("ÿ"))
             << box;
     for (int i = 0; i < Categories::Count; ++i)
-        EXPECT_EQ(boxText(Categories::boxName(i)), fromCp1252(sampleEngine().categories[i]))
+        EXPECT_EQ(boxText(Categories::boxName(i)),
+                  fromCp1252(Samples::editorEngine().categories[i]))
             << Categories::boxName(i);
     EXPECT_EQ(entries(control<QListWidget>("extralist")), QStringList({"id,42", ",", "a,b,c"}));
 }
 
 TEST_F(EditorContentsTest, FillingReplacesTheExtraFieldsAndTypedMethods) {
-    EngineDefinition first = sampleEngine();
+    EngineDefinition first = Samples::editorEngine();
     first.method = "PUT";
     window().fillEditor(first);
     EXPECT_EQ(control<QComboBox>("aemethod")->currentText(), "PUT");
@@ -131,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BadCharacter,
 TEST_F(EditorContentsTest, ClearAllFieldsEmptiesTheBoxesAndKeepsTheRest) {
     MessageLog log;
     workspace.writeProfileList({"Kept Site"});
-    window().fillEditor(sampleEngine());
+    window().fillEditor(Samples::editorEngine());
     window().setEngineLabel("Some Engine");
     auto* siteBox = control<QComboBox>("ComboBox1");
     siteBox->setEditText("Typed Site");
@@ -141,7 +128,7 @@ TEST_F(EditorContentsTest, ClearAllFieldsEmptiesTheBoxesAndKeepsTheRest) {
 
     EXPECT_EQ(window().engineLabel(), "None Loaded");
     EngineDefinition empty;
-    empty.extraFields = sampleEngine().extraFields;
+    empty.extraFields = Samples::editorEngine().extraFields;
     EXPECT_EQ(window().readEditor(nullptr), empty) << "every box empty, the extra fields kept";
     auto* method = control<QComboBox>("aemethod");
     EXPECT_EQ(method->currentText(), "");

@@ -30,23 +30,6 @@ void TestRunTest::TearDown() {
     Messages::setAnswerer(nullptr);
 }
 
-EngineDefinition TestRunTest::exampleEngine(const QUrl& action, const QByteArray& method) {
-    EngineDefinition engine;
-    engine.name = "Example Engine";
-    engine.addUrl = "http://engine.example/add.html";
-    engine.method = method;
-    engine.action = action.toEncoded();
-    engine.field(StandardField::Url) = "u";
-    engine.field(StandardField::Title) = "t";
-    engine.field(StandardField::Email) = "e";
-    engine.field(StandardField::Desc) = "d";
-    engine.field(StandardField::Keywords) = "k";
-    engine.field(StandardField::Category) = "c";
-    engine.categories[99] = "Misc";
-    engine.extraFields = {"mode,add", "lang,en"};
-    return engine;
-}
-
 void TestRunTest::openTestPage() {
     showWindow();
     pages()->setCurrentIndex(CreateTestPageIndex);

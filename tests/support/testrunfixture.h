@@ -33,10 +33,6 @@ class TestRunTest : public EditorTest {
     static inline const QString Reminder =
         QStringLiteral("Make sure you have an internet connection established and then hit OK");
 
-    // Fields "URL"=u, "TITLE"=t, "EMAIL"=e, "DESC"=d, "KEYWORDS"=k, "CATEGORY"=c, category
-    // 99 "Misc", extra fields "mode,add" and "lang,en".
-    static EngineDefinition exampleEngine(const QUrl& action, const QByteArray& method = "POST");
-
     // Shows the window on the Create / Test page.
     void openTestPage();
     // Puts the engine in the editor and writes its definition file, as a user who saved it.
