@@ -109,7 +109,10 @@ expect 2 err "unknown argument '8642'" engbldr-demo-engine 8642
 # The launcher's first run makes the workspace from the sample; later runs and folders
 # that are already there are left as they are. The program is faked to say where it started.
 printf '#!/bin/sh\npwd > "%s/started-in"\n' "$scratch" >"$root/usr/bin/engbldr"
-launch() { env "$@" "$root/usr/bin/engbldr-desktop" || fail "the launcher failed"; }
+launch() {
+  env "$@" "$root/usr/bin/engbldr-desktop" 2>"$scratch/launcher.err" || fail "the launcher failed"
+  [ ! -s "$scratch/launcher.err" ] || fail "the launcher complained: $(cat "$scratch/launcher.err")"
+}
 started_in() { [ "$(cat "$scratch/started-in")" = "$1" ] || fail "started in $(cat "$scratch/started-in"), not $1"; }
 
 home="$scratch/home"
