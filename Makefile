@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test bench package clean
 
 setup:
 	@bash scripts/setup.sh
@@ -21,6 +21,12 @@ test: build
 
 bench: build
 	$(BUILD)/bench/engbldr_bench
+
+# The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	cp $(BUILD)/engbldr_*.deb .
+	@ls engbldr_*.deb
 
 clean:
 	rm -rf $(BUILD)

@@ -13,7 +13,7 @@ if [ ! -d "$workspace" ]; then
   cp -R "$root/examples/workspace" "$workspace"
 fi
 
-"$build/demo/demo_engine" --port 8642 &
+"$build/demo/engbldr-demo-engine" --port 8642 &
 demo=$!
 trap 'kill "$demo" 2>/dev/null || true; wait "$demo" 2>/dev/null || true' EXIT
 

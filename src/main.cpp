@@ -1,9 +1,40 @@
 #include <QApplication>
 
+#include <cstdio>
+
+#include "commandline.h"
 #include "shell/tmain.h"
 
+namespace {
+int print(FILE* stream, const QString& text, int exitCode) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    return exitCode;
+}
+} // namespace
+
 int main(int argc, char* argv[]) {
+    // Help, the version and a refused argument end the program before any window opens.
+    // Qt must still see the whole line, to take its own options out of it, but it cannot
+    // start without a display: there, the offscreen platform stands in for one.
+    const bool windowless = commandline::asksForAnswer(argc, argv) ||
+                            (argc > 1 && !commandline::hasDisplay(argc, argv));
+    if (windowless) qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
+    const commandline::Request request = commandline::parse(QApplication::arguments().mid(1));
+    switch (request.action) {
+    case commandline::Action::ShowHelp:
+        return print(stdout, commandline::helpText(), 0);
+    case commandline::Action::ShowVersion:
+        return print(stdout, commandline::versionText(), 0);
+    case commandline::Action::Refuse:
+        return print(stderr, commandline::refusalText(request.refused), 2);
+    case commandline::Action::Run:
+        break;
+    }
+    if (windowless)
+        return print(stderr, QStringLiteral("engbldr: no display to open the window on\n"), 1);
+
     QApplication::setApplicationName("Tarnil EngineBuilder");
     Tmain window;
     window.show();

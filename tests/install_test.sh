@@ -9,7 +9,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$prefix/bin/engbldr" ] || fail "no program in bin"
 [ -x "$prefix/bin/engbldr-desktop" ] || fail "no desktop launcher in bin"
-entry="$prefix/share/applications/engbldr.desktop"
+entry="$prefix/share/applications/example.tarnil.engbldr.desktop"
 [ -f "$entry" ] || fail "no desktop entry in share/applications"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/engbldr.svg" ] || fail "no icon in the icon theme"
 grep -qx "Icon=engbldr" "$entry" || fail "the entry does not name the icon"
