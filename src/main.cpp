@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "commandline.h"
+#include "shell/commandline.h"
 #include "shell/tmain.h"
 
 namespace {
@@ -16,20 +16,20 @@ int main(int argc, char* argv[]) {
     // Help, the version and a refused argument end the program before any window opens.
     // Qt must still see the whole line, to take its own options out of it, but it cannot
     // start without a display: there, the offscreen platform stands in for one.
-    const bool windowless = commandline::asksForAnswer(argc, argv) ||
-                            (argc > 1 && !commandline::hasDisplay(argc, argv));
+    const bool windowless = CommandLine::asksForAnswer(argc, argv) ||
+                            (argc > 1 && !CommandLine::hasDisplay(argc, argv));
     if (windowless) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
-    const commandline::Request request = commandline::parse(QApplication::arguments().mid(1));
+    const CommandLine::Request request = CommandLine::parse(QApplication::arguments().mid(1));
     switch (request.action) {
-    case commandline::Action::ShowHelp:
-        return print(stdout, commandline::helpText(), 0);
-    case commandline::Action::ShowVersion:
-        return print(stdout, commandline::versionText(), 0);
-    case commandline::Action::Refuse:
-        return print(stderr, commandline::refusalText(request.refused), 2);
-    case commandline::Action::Run:
+    case CommandLine::Action::ShowHelp:
+        return print(stdout, CommandLine::helpText(), 0);
+    case CommandLine::Action::ShowVersion:
+        return print(stdout, CommandLine::versionText(), 0);
+    case CommandLine::Action::Refuse:
+        return print(stderr, CommandLine::refusalText(request.refused), 2);
+    case CommandLine::Action::Run:
         break;
     }
     if (windowless)

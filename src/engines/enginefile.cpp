@@ -13,6 +13,27 @@ constexpr std::array<const char*, StandardFieldCount> FieldKeys{
 
 // A count read from a damaged file must not make Load fill memory with empty entries.
 constexpr int MaxExtraFields = 100000;
+constexpr int MaxFreshFields = 1000;
+
+// Stands for a key that the file lacks: no stored value can hold a line break.
+const QByteArray Absent = "\n";
+
+// The added sections are written once they hold something, or when the file has them
+// already (a choice turned off must be stored as off).
+void writeOption(ProfileFile& file, const QByteArray& section, const QByteArray& key,
+                 const QByteArray& value, const QByteArray& unset) {
+    if (value != unset || file.read(section, key, Absent) != Absent)
+        file.write(section, key, value);
+}
+
+void writeOptions(ProfileFile& file, const EngineOptions& options) {
+    writeOption(file, "Form", "Charset", options.charset, {});
+    writeOption(file, "Session", "OpenAddPage", options.openAddPageFirst ? "1" : "0", "0");
+    writeOption(file, "Session", "FreshFields", QByteArray::number(options.freshFields.size()),
+                "0");
+    for (qsizetype i = 0; i < options.freshFields.size(); ++i)
+        file.write("Session", "Fresh" + QByteArray::number(i + 1), options.freshFields[i]);
+}
 
 } // namespace
 
@@ -79,6 +100,7 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     file.write("ExtraFields", "extrafields", QByteArray::number(engine.extraFields.size()));
     for (qsizetype i = 0; i < engine.extraFields.size(); ++i)
         file.write("ExtraFields", "extra" + QByteArray::number(i + 1), engine.extraFields[i]);
+    writeOptions(file, engine.options);
     return file.commit();
 }
 
@@ -92,6 +114,18 @@ QMap<int, QByteArray> storedExtraFields(const ProfileFile& file) {
         if (auto number = parseCount(digits)) extras.insert(*number, value);
     }
     return extras;
+}
+
+EngineOptions readEngineOptions(const ProfileFile& file) {
+    EngineOptions options;
+    options.charset = file.read("Form", "Charset", {}).trimmed();
+    options.openAddPageFirst = file.read("Session", "OpenAddPage", "0").trimmed() == "1";
+    const int fresh = parseCount(file.read("Session", "FreshFields", "0")).value_or(0);
+    for (int i = 1; i <= qBound(0, fresh, MaxFreshFields); ++i)
+        if (QByteArray name = file.read("Session", "Fresh" + QByteArray::number(i), {});
+            !name.isEmpty())
+            options.freshFields.append(name);
+    return options;
 }
 
 std::optional<QString> readEngineDefinition(const QString& path, EngineDefinition& engine) {
@@ -112,6 +146,7 @@ std::optional<QString> readEngineDefinition(const QString& path, EngineDefinitio
     const QMap<int, QByteArray> stored = storedExtraFields(file);
     for (int i = 1; i <= *count; ++i)
         read.extraFields.append(stored.value(i)); // a missing one reads empty
+    read.options = readEngineOptions(file);
     engine = std::move(read);
     return std::nullopt;
 }

@@ -35,6 +35,16 @@ constexpr int StandardFieldCount = 15;
 // The key of a standard field in the "FIELDS" section ("URL", "TITLE", ...).
 const char* standardFieldKey(StandardField field);
 
+// Choices added to the definition file after its first sections: each has a section of its
+// own at the end of the file, written only once it is set, so a file without them reads and
+// behaves as before.
+struct EngineOptions {
+    QByteArray charset;            // [Form] Charset: the form's own; empty for Windows-1252
+    bool openAddPageFirst = false; // [Session] OpenAddPage: a test opens the add page first
+    QList<QByteArray> freshFields; // [Session] Fresh1..N: fields whose values the page gives
+    bool operator==(const EngineOptions&) const = default;
+};
+
 // One engine as the editor holds it; all text in Windows-1252.
 struct EngineDefinition {
     QByteArray name;                                      // SITE/SITENAME
@@ -44,6 +54,7 @@ struct EngineDefinition {
     std::array<QByteArray, StandardFieldCount> fields;    // indexed by StandardField
     std::array<QByteArray, Categories::Count> categories; // indexed by category index
     QList<QByteArray> extraFields;                        // "name,value" entries
+    EngineOptions options;
 
     QByteArray& field(StandardField f) { return fields[static_cast<int>(f)]; }
     const QByteArray& field(StandardField f) const { return fields[static_cast<int>(f)]; }
@@ -73,6 +84,9 @@ QString invalidCountMessage(const QByteArray& value);
 // The extra fields a definition file holds, by number: the values of the keys "Extra"
 // followed by 1, 2, ..., whatever the count says. Read in one pass over the section.
 QMap<int, QByteArray> storedExtraFields(const ProfileFile& file);
+
+// The added choices of a definition file; the defaults for a file without them.
+EngineOptions readEngineOptions(const ProfileFile& file);
 
 // Reads a definition as Load Engine does: missing keys read empty, a missing count as 0.
 // A count that is not a number gives its message and leaves `engine` untouched.

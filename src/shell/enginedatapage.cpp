@@ -1,9 +1,12 @@
 #include "shell/enginedatapage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "shell/basepage.h"
@@ -15,8 +18,9 @@ constexpr int WideBox = 337;
 constexpr int BoxMargin = 8;
 
 // One framed box: bold heading, explanation, and the input at its foot.
+// `beside`, when given, stands to the right of the input.
 QFrame* inputBox(const QString& title, const QString& explanation, QWidget* input, int width,
-                 HelpTopic helpContext) {
+                 HelpTopic helpContext, QWidget* beside = nullptr) {
     QFrame* frame = PageParts::panel(QFrame::Raised);
     frame->setFixedWidth(width);
     auto* layout = new QVBoxLayout(frame);
@@ -28,7 +32,16 @@ QFrame* inputBox(const QString& title, const QString& explanation, QWidget* inpu
     layout->addWidget(PageParts::wrappedText(explanation, width - 2 * BoxMargin - 2, frame));
     layout->addStretch(1);
     input->setParent(frame);
-    layout->addWidget(input);
+    if (beside) {
+        // Beside the input, not around it: the heading must stay its sibling to name it.
+        auto* row = new QHBoxLayout;
+        row->addWidget(input, 1);
+        beside->setParent(frame);
+        row->addWidget(beside);
+        layout->addLayout(row);
+    } else {
+        layout->addWidget(input);
+    }
     PageParts::setHelpContext(input, helpContext);
     return frame;
 }
@@ -37,11 +50,26 @@ QFrame* inputBox(const QString& title, const QString& explanation, QWidget* inpu
 
 EngineDataPage::EngineDataPage(int width, QWidget* parent)
     : QWidget(parent), aeenginename(new QLineEdit), aeurl(new QLineEdit), aemethod(new QComboBox),
-      aeaction(new QLineEdit) {
+      aeaction(new QLineEdit), btnReadForm(new QPushButton("Read Form")), aecharset(new QComboBox),
+      aesession(new QCheckBox("Open the add page first")), aefresh(new QLineEdit) {
     aeenginename->setObjectName("aeenginename");
     aeurl->setObjectName("aeurl");
     aemethod->setObjectName("aemethod");
     aeaction->setObjectName("aeaction");
+    btnReadForm->setObjectName("btnReadForm");
+    aecharset->setObjectName("aecharset");
+    aesession->setObjectName("aesession");
+    aefresh->setObjectName("aefresh");
+    btnReadForm->setToolTip("Read the add page's form and propose this engine's data from it");
+    aesession->setToolTip("Each test first opens the add page, keeps its cookies and takes the "
+                          "current values of the fields fetched fresh");
+    aefresh->setToolTip("Names of the fields whose values each test takes from the add page, "
+                        "separated by blanks");
+    aecharset->setEditable(true);
+    aecharset->setCompleter(nullptr);
+    aecharset->setInsertPolicy(QComboBox::NoInsert);
+    aecharset->addItems({"", "UTF-8", "windows-1252", "ISO-8859-1"});
+    aecharset->setToolTip("The charset the engine's form expects; empty for windows-1252");
 
     aeurl->setText("http://");
     aeaction->setText("http://");
@@ -81,7 +109,7 @@ EngineDataPage::EngineDataPage(int width, QWidget* parent)
                               "engine or directory.  For example, if you would manually add this "
                               "site from a web browser, what page would you be on while filling "
                               "out the form?",
-                              aeurl, wide, HelpTopic::AddUrl),
+                              aeurl, wide, HelpTopic::AddUrl, btnReadForm),
                      0, 1);
     boxes->addWidget(inputBox("Method",
                               "Select the method used by this engine or directory for its form "
@@ -96,9 +124,27 @@ EngineDataPage::EngineDataPage(int width, QWidget* parent)
                               aeaction, wide, HelpTopic::FormAction),
                      1, 1);
     layout->addLayout(boxes);
+
+    auto* options = new QHBoxLayout;
+    options->setSpacing(spacing);
+    options->addWidget(PageParts::buddyLabel("Form charset:", aecharset));
+    aecharset->setMinimumContentsLength(12);
+    options->addWidget(aecharset);
+    options->addSpacing(2 * spacing);
+    options->addWidget(aesession);
+    options->addWidget(PageParts::buddyLabel("Fields fetched fresh:", aefresh));
+    options->addWidget(aefresh, 1);
+    for (QWidget* widget : {static_cast<QWidget*>(aecharset), static_cast<QWidget*>(aesession),
+                            static_cast<QWidget*>(aefresh)})
+        PageParts::setHelpContext(widget, HelpTopic::AddUrl);
+    layout->addLayout(options);
     layout->addStretch(1);
 
     setTabOrder(aeenginename, aeurl);
-    setTabOrder(aeurl, aemethod);
+    setTabOrder(aeurl, btnReadForm);
+    setTabOrder(btnReadForm, aemethod);
     setTabOrder(aemethod, aeaction);
+    setTabOrder(aeaction, aecharset);
+    setTabOrder(aecharset, aesession);
+    setTabOrder(aesession, aefresh);
 }

@@ -1,6 +1,7 @@
 #include "shell/tmain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -86,6 +88,10 @@ Tmain::Tmain(QWidget* parent)
     aeurl = engineData_->aeurl;
     aemethod = engineData_->aemethod;
     aeaction = engineData_->aeaction;
+    btnReadForm = engineData_->btnReadForm;
+    aecharset = engineData_->aecharset;
+    aesession = engineData_->aesession;
+    aefresh = engineData_->aefresh;
     extralist = fields_->extralist;
     Label178 = createTest_->Label178;
     btn1 = createTest_->btn1;
@@ -198,6 +204,11 @@ std::optional<EngineDefinition> Tmain::readEditor(QString* badBox) const {
     for (int row = 0; row < extralist->count(); ++row)
         take(extralist->item(row)->text(), FieldTranslationsPage::ExtraFieldsLabel,
              engine.extraFields.emplace_back());
+    take(aecharset->currentText().trimmed(), PageParts::labelFor(aecharset),
+         engine.options.charset);
+    engine.options.openAddPageFirst = aesession->isChecked();
+    for (const QString& name : aefresh->text().split(' ', Qt::SkipEmptyParts))
+        take(name, PageParts::labelFor(aefresh), engine.options.freshFields.emplace_back());
     if (!ok) return std::nullopt;
     return engine;
 }
@@ -214,6 +225,12 @@ void Tmain::fillEditor(const EngineDefinition& engine) {
     extralist->clear();
     for (const QByteArray& entry : engine.extraFields)
         extralist->addItem(fromCp1252(entry));
+    setComboText(aecharset, fromCp1252(engine.options.charset));
+    aesession->setChecked(engine.options.openAddPageFirst);
+    QStringList fresh;
+    for (const QByteArray& name : engine.options.freshFields)
+        fresh.append(fromCp1252(name));
+    aefresh->setText(fresh.join(' '));
 }
 
 void Tmain::clearAllFields() {
@@ -226,6 +243,9 @@ void Tmain::clearAllFields() {
         fields_->box(static_cast<StandardField>(f))->clear();
     for (int index = 0; index < Categories::Count; ++index)
         categories_->box(index)->clear();
+    setComboText(aecharset, QString());
+    aesession->setChecked(false);
+    aefresh->clear();
 }
 
 void Tmain::showEvent(QShowEvent* event) {

@@ -1,5 +1,10 @@
 #include "testrun/formencode.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "files/cp1252.h"
+
 namespace {
 
 bool keptAsIs(char c) {
@@ -35,4 +40,20 @@ QByteArray formEncode(const QList<FormField>& fields) {
         encoded += formEncode(field.name) + '=' + formEncode(field.value);
     }
     return encoded;
+}
+
+QByteArray formEncode(const QList<FormField>& fields, const QByteArray& charset) {
+    if (charset.isEmpty()) return formEncode(fields);
+    // Qt names a charset it knows by its canonical name; anything else stays Windows-1252.
+    if (!QStringEncoder(charset.constData()).isValid()) return formEncode(fields);
+    QList<FormField> converted;
+    converted.reserve(fields.size());
+    for (const FormField& field : fields) {
+        // A fresh encoder per text: an encoding error would otherwise stick to the next one.
+        QStringEncoder name(charset.constData());
+        QStringEncoder value(charset.constData());
+        converted.append(
+            {name.encode(fromCp1252(field.name)), value.encode(fromCp1252(field.value))});
+    }
+    return formEncode(converted);
 }

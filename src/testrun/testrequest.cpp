@@ -4,6 +4,7 @@
 
 #include "engines/enginefile.h"
 #include "files/cp1252.h"
+#include "files/profilefile.h"
 #include "testrun/formencode.h"
 #include "testrun/submission.h"
 
@@ -68,7 +69,8 @@ TestPlan planTestRequest(const QString& baseDir, const QString& engineNameText, 
 
     TestPlan plan;
     plan.step = TestPlan::Step::Send;
-    const QByteArray encoded = formEncode(submission.fields);
+    const QByteArray charset = readEngineOptions(ProfileFile(path)).charset;
+    const QByteArray encoded = formEncode(submission.fields, charset);
     if (post) {
         plan.method = HttpClient::Method::Post;
         plan.body = encoded;

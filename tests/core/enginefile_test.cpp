@@ -45,6 +45,32 @@ TEST_F(EngineFileTest, NewFileHasTheDefinitionLayout) {
     EXPECT_EQ(readBytes(path("e.tnx")), expected);
 }
 
+TEST_F(EngineFileTest, AddedChoicesFollowEverythingElseOnlyOnceSet) {
+    EngineDefinition engine = Samples::fullEngine();
+    ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
+    const QByteArray plain = readBytes(path("e.tnx"));
+    EXPECT_FALSE(plain.contains("[Form]") || plain.contains("[Session]"));
+
+    engine.options = {"UTF-8", true, {"_token", "csrf"}};
+    ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
+    EXPECT_EQ(readBytes(path("e.tnx")),
+              plain + "[Form]\r\nCharset=UTF-8\r\n[Session]\r\nOpenAddPage=1\r\n"
+                      "FreshFields=2\r\nFresh1=_token\r\nFresh2=csrf\r\n");
+    EngineDefinition read;
+    ASSERT_EQ(readEngineDefinition(path("e.tnx"), read), std::nullopt);
+    EXPECT_EQ(read, engine);
+
+    // Turned off again, the choices are stored as off, not left standing.
+    engine.options = {};
+    ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
+    ASSERT_EQ(readEngineDefinition(path("e.tnx"), read), std::nullopt);
+    EXPECT_EQ(read.options, EngineOptions{});
+    EXPECT_TRUE(readBytes(path("e.tnx"))
+                    .endsWith("[Form]\r\nCharset=\r\n[Session]\r\n"
+                              "OpenAddPage=0\r\nFreshFields=0\r\n"
+                              "Fresh1=_token\r\nFresh2=csrf\r\n"));
+}
+
 TEST_F(EngineFileTest, NoExtraFieldsStoresZeroCountOnly) {
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), EngineDefinition{}), std::nullopt);
     EXPECT_TRUE(readBytes(path("e.tnx")).endsWith("[ExtraFields]\r\nextrafields=0\r\n"));

@@ -288,4 +288,28 @@ TEST(FormEncodingFields, JoinsEncodedPairs) {
     EXPECT_EQ(formEncode(QList<FormField>{}), "");
 }
 
+struct CharsetCase {
+    const char* name;
+    QByteArray charset;
+    QByteArray encoded;
+};
+
+class FormCharset : public ::testing::TestWithParam<CharsetCase> {};
+
+// "Zo\xEB" is "Zoë" in Windows-1252, the definition file's own charset.
+TEST_P(FormCharset, NamesAndValuesGoInTheFormsCharset) {
+    EXPECT_EQ(formEncode(QList<FormField>{{"n\xE4me", "Zo\xEB \x80"}}, GetParam().charset),
+              GetParam().encoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, FormCharset,
+    ::testing::Values(CharsetCase{"NoneStored", "", "n%E4me=Zo%EB+%80"},
+                      CharsetCase{"Utf8", "UTF-8", "n%C3%A4me=Zo%C3%AB+%E2%82%AC"},
+                      CharsetCase{"Utf8LowerCase", "utf-8", "n%C3%A4me=Zo%C3%AB+%E2%82%AC"},
+                      CharsetCase{"Windows1252", "windows-1252", "n%E4me=Zo%EB+%80"},
+                      CharsetCase{"Latin9", "ISO-8859-15", "n%E4me=Zo%EB+%A4"},
+                      CharsetCase{"Unknown", "no-such-charset", "n%E4me=Zo%EB+%80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "commandline.h"
+#include "shell/commandline.h"
 
 namespace {
 
-using commandline::Action;
+using CommandLine::Action;
 
 struct LineCase {
     const char* name;
@@ -25,7 +25,7 @@ void PrintTo(const LineCase& line, std::ostream* out) {
 class CommandLineParse : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLineParse, ReadsTheProgramsOwnOptionsAndRefusesTheFirstUnknownOne) {
-    const commandline::Request request = commandline::parse(GetParam().arguments);
+    const CommandLine::Request request = CommandLine::parse(GetParam().arguments);
     EXPECT_EQ(request.action, GetParam().action);
     EXPECT_EQ(request.refused, GetParam().refused);
 }
@@ -60,13 +60,13 @@ struct Argv {
 
 TEST(CommandLineAnswer, FoundAnywhereAfterTheProgramName) {
     Argv withQtOptions({"engbldr", "-platform", "offscreen", "--version"});
-    EXPECT_TRUE(commandline::asksForAnswer(withQtOptions.argc(), withQtOptions.argv()));
+    EXPECT_TRUE(CommandLine::asksForAnswer(withQtOptions.argc(), withQtOptions.argv()));
     Argv shortHelp({"engbldr", "-h"});
-    EXPECT_TRUE(commandline::asksForAnswer(shortHelp.argc(), shortHelp.argv()));
+    EXPECT_TRUE(CommandLine::asksForAnswer(shortHelp.argc(), shortHelp.argv()));
     Argv onlyQtOptions({"engbldr", "-style", "fusion"});
-    EXPECT_FALSE(commandline::asksForAnswer(onlyQtOptions.argc(), onlyQtOptions.argv()));
+    EXPECT_FALSE(CommandLine::asksForAnswer(onlyQtOptions.argc(), onlyQtOptions.argv()));
     Argv programNamed({"--help"});
-    EXPECT_FALSE(commandline::asksForAnswer(programNamed.argc(), programNamed.argv()));
+    EXPECT_FALSE(CommandLine::asksForAnswer(programNamed.argc(), programNamed.argv()));
 }
 
 // Sets the display variables for one case and puts the test program's own back after it.
@@ -90,7 +90,7 @@ class DisplayEnvironment : public ::testing::Test {
     }
     static bool hasDisplay(std::vector<QByteArray> words) {
         Argv line(std::move(words));
-        return commandline::hasDisplay(line.argc(), line.argv());
+        return CommandLine::hasDisplay(line.argc(), line.argv());
     }
     std::vector<std::optional<QByteArray>> saved;
 };

@@ -98,7 +98,8 @@ TEST_F(PagesTest, EngineDataPageControlsAndDefaults) {
     EXPECT_EQ(method->itemText(0), "POST");
     EXPECT_EQ(method->itemText(1), "GET");
     EXPECT_EQ(tabStops(page(EngineData)),
-              QStringList({"aeenginename", "aeurl", "aemethod", "aeaction"}));
+              QStringList({"aeenginename", "aeurl", "btnReadForm", "aemethod", "aeaction",
+                           "aecharset", "aesession", "aefresh"}));
 }
 
 TEST_F(PagesTest, MethodBoxKeepsWhatIsTypedAndAddsNoMethod) {
@@ -251,7 +252,9 @@ TEST_F(PagesTest, EveryBoxIsLabelledAndTheRestSayWhatTheyAre) {
                                                           {"Edit12", "Country"},
                                                           {"Edit11", "Phone"},
                                                           {"Edit10", "Fax"},
-                                                          {"ComboBox1", "Site to test with:"}};
+                                                          {"ComboBox1", "Site to test with:"},
+                                                          {"aecharset", "Form charset:"},
+                                                          {"aefresh", "Fields fetched fresh:"}};
     for (const auto& [name, expected] : labels) {
         QWidget* box = control<QWidget>(name);
         EXPECT_EQ(labelledBy(box), expected) << name;

@@ -1,10 +1,10 @@
 // The program's command line: its own options, read after Qt has taken the options it knows.
-#include "commandline.h"
+#include "shell/commandline.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace commandline {
+namespace CommandLine {
 
 namespace {
 bool isHelp(const QString& argument) {
@@ -73,4 +73,4 @@ QString refusalText(const QString& argument) {
     return QStringLiteral("engbldr: unknown argument '%1'\nTry 'engbldr --help'.\n").arg(argument);
 }
 
-} // namespace commandline
+} // namespace CommandLine

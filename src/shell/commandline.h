@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace commandline {
+namespace CommandLine {
 
 enum class Action { Run, ShowHelp, ShowVersion, Refuse };
 
@@ -29,4 +29,4 @@ QString helpText();
 QString versionText();
 QString refusalText(const QString& argument);
 
-} // namespace commandline
+} // namespace CommandLine
