@@ -21,6 +21,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/engbldr_bench
+	$(BUILD)/bench/engbldr_window_bench
 
 clean:
 	rm -rf $(BUILD)
