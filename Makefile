@@ -21,6 +21,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/engbldr_bench
+	$(BUILD)/bench/engbldr_window_bench
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build

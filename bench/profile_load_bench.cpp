@@ -1,5 +1,6 @@
 // Loading a site profile happens at every keystroke in the site box, so it is measured
 // against the least any load must do: read the profiles file once and find its line breaks.
+// Saving an engine with very many extra fields is measured against writing its bytes once.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 
 #include "engines/enginefile.h"
+#include "engines/saveengine.h"
+#include "files/atomicwrite.h"
 #include "sites/lprofile.h"
 #include "sites/sitestore.h"
 
@@ -136,6 +139,58 @@ void BM_WriteWholeEngineDefinition(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteWholeEngineDefinition)->Unit(benchmark::kMillisecond);
 
+// Saving a definition with many extra fields, against writing the same bytes once.
+constexpr int ManyExtraFields = 100000;
+
+EngineDefinition engineWithManyExtraFields() {
+    EngineDefinition engine;
+    engine.name = "Many Fields";
+    engine.method = "POST";
+    engine.action = "http://engine.example/cgi-bin/add.cgi";
+    for (int i = 0; i < Categories::Count; ++i)
+        engine.categories[i] = "Engine category " + QByteArray::number(i);
+    for (int i = 0; i < ManyExtraFields; ++i)
+        engine.extraFields.append("hidden" + QByteArray::number(i) + ",value " +
+                                  QByteArray::number(i));
+    return engine;
+}
+
+void BM_SaveManyExtraFields(benchmark::State& state) {
+    const EngineDefinition engine = engineWithManyExtraFields();
+    // Saved once before: each save replaces every key of a file that holds them all.
+    for (auto _ : state) {
+        if (saveEngine(baseDir, engine)) {
+            state.SkipWithError("cannot save the definition");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(QFile(definitionPath(baseDir, engine.name)).size());
+}
+BENCHMARK(BM_SaveManyExtraFields)->Unit(benchmark::kMillisecond);
+
+void BM_WriteManyExtraFieldsBytesOnce(benchmark::State& state) {
+    const EngineDefinition engine = engineWithManyExtraFields();
+    if (saveEngine(baseDir, engine)) {
+        state.SkipWithError("cannot save the definition");
+        return;
+    }
+    QFile saved(definitionPath(baseDir, engine.name));
+    if (!saved.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot read the definition");
+        return;
+    }
+    const QByteArray bytes = saved.readAll();
+    const QString copy = baseDir + "/data/copy.tnx";
+    for (auto _ : state) {
+        if (!writeWholeFile(copy, bytes)) {
+            state.SkipWithError("cannot write the copy");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_WriteManyExtraFieldsBytesOnce)->Unit(benchmark::kMillisecond);
+
 // Prints as usual and keeps the time per iteration of each benchmark.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
@@ -163,11 +218,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto load = reporter.times.find("BM_LoadProfileNearEnd");
-    const auto floor = reporter.times.find("BM_ReadFileAndFindLineBreaks");
-    if (load == reporter.times.end() || floor == reporter.times.end())
-        return 0; // filtered out: nothing to compare
-    const double ratio = load->second / floor->second;
-    std::printf("load/floor ratio: %.2f (limit 3)\n", ratio);
-    return ratio <= 3.0 ? 0 : 2;
+    // Each pair that ran prints its ratio; a filtered-out pair has nothing to compare.
+    bool withinLimits = true;
+    auto compare = [&](const char* label, const char* measured, const char* floor, double limit) {
+        const auto m = reporter.times.find(measured);
+        const auto f = reporter.times.find(floor);
+        if (m == reporter.times.end() || f == reporter.times.end()) return;
+        const double ratio = m->second / f->second;
+        std::printf("%s/floor ratio: %.2f (limit %g)\n", label, ratio, limit);
+        withinLimits = withinLimits && ratio <= limit;
+    };
+    compare("load", "BM_LoadProfileNearEnd", "BM_ReadFileAndFindLineBreaks", 3.0);
+    compare("save", "BM_SaveManyExtraFields", "BM_WriteManyExtraFieldsBytesOnce", 3.0);
+    return withinLimits ? 0 : 2;
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 #include "files/cp1252.h"
 #include "files/profilefile.h"
 
@@ -11,8 +13,6 @@ constexpr std::array<const char*, StandardFieldCount> FieldKeys{
     "URL", "TITLE", "DESC",    "CATEGORY", "KEYWORDS", "NAME", "EMAIL",  "COMPANY",
     "FAX", "PHONE", "COUNTRY", "ZIP",      "STATE",    "CITY", "ADDRESS"};
 
-// A count read from a damaged file must not make Load fill memory with empty entries.
-constexpr int MaxExtraFields = 100000;
 constexpr int MaxFreshFields = 1000;
 
 // Stands for a key that the file lacks: no stored value can hold a line break.
@@ -35,6 +35,14 @@ void writeOptions(ProfileFile& file, const EngineOptions& options) {
         file.write("Session", "Fresh" + QByteArray::number(i + 1), options.freshFields[i]);
 }
 
+// Characters that Windows forbids in file names, besides the control characters.
+constexpr char ForbiddenInFileNames[] = "\\/:*?\"<>|";
+
+// Bytes that Windows-1252 leaves unassigned read as C1 control characters.
+bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
+
 } // namespace
 
 const char* standardFieldKey(StandardField field) {
@@ -54,8 +62,11 @@ QString definitionPath(const QString& baseDir, const QByteArray& engineName) {
 }
 
 bool isValidEngineName(const QByteArray& engineName) {
-    return !engineName.contains('/') && !engineName.contains('\\') && engineName != "." &&
-           engineName != "..";
+    if (engineName == "." || engineName == ".." || engineName.toLower() == "custeng") return false;
+    for (const char c : engineName)
+        if (isControl(static_cast<unsigned char>(c)) || std::strchr(ForbiddenInFileNames, c))
+            return false;
+    return true;
 }
 
 QString invalidEngineNameMessage(const QByteArray& engineName) {
@@ -84,6 +95,17 @@ std::optional<int> parseCount(const QByteArray& text) {
 
 QString invalidCountMessage(const QByteArray& value) {
     return '\'' + fromCp1252(value) + QStringLiteral("' is not a valid integer value");
+}
+
+std::optional<int> extraFieldCount(const QByteArray& text, QString& error) {
+    const std::optional<int> count = parseCount(text);
+    if (!count)
+        error = invalidCountMessage(text);
+    else if (*count > MaxExtraFields)
+        error = '\'' + fromCp1252(text) + QStringLiteral("' is too large a number of extra fields");
+    else
+        return count;
+    return std::nullopt;
 }
 
 std::optional<QString> writeEngineDefinition(const QString& path, const EngineDefinition& engine) {
@@ -141,8 +163,9 @@ std::optional<QString> readEngineDefinition(const QString& path, EngineDefinitio
         read.categories[i] = file.read("Categories", Categories::keyText(i), {});
 
     const QByteArray countText = file.read("ExtraFields", "extrafields", "0");
-    const std::optional<int> count = parseCount(countText);
-    if (!count || *count > MaxExtraFields) return invalidCountMessage(countText);
+    QString countError;
+    const std::optional<int> count = extraFieldCount(countText, countError);
+    if (!count) return countError;
     const QMap<int, QByteArray> stored = storedExtraFields(file);
     for (int i = 1; i <= *count; ++i)
         read.extraFields.append(stored.value(i)); // a missing one reads empty

@@ -66,7 +66,10 @@ QString dataDirectory(const QString& baseDir);
 QString cataloguePath(const QString& baseDir);
 QString definitionPath(const QString& baseDir, const QByteArray& engineName);
 
-// False for a name that would lead out of the data directory ("/", "\", ".", "..").
+// False for a name that cannot be a definition's file name: one that would lead out of the
+// data directory ("/", "\\", ".", ".."), one whose file would be the catalogue ("custeng" in
+// any letter case), and one holding a control character or a character that Windows forbids
+// in file names, since the definitions are shared with the Windows companion program.
 bool isValidEngineName(const QByteArray& engineName);
 // "'NAME' is not a valid engine name."
 QString invalidEngineNameMessage(const QByteArray& engineName);
@@ -75,6 +78,12 @@ QString invalidEngineNameMessage(const QByteArray& engineName);
 std::optional<int> parseCount(const QByteArray& text);
 // "'VALUE' is not a valid integer value"
 QString invalidCountMessage(const QByteArray& value);
+
+// The stored count of extra fields, or nothing with the message in `error`: a count that is
+// not a number, or one larger than the limit, which only a damaged file holds and which
+// would make a load or a test fill memory with empty entries.
+constexpr int MaxExtraFields = 100000;
+std::optional<int> extraFieldCount(const QByteArray& text, QString& error);
 
 // Writes every key of the definition in file order, in one atomic write.
 // Returns "Unable to write to PATH" on failure; the file is then left as it was.

@@ -16,9 +16,10 @@ struct EngineLoad {
 };
 EngineLoad loadEngine(const QString& baseDir, const QByteArray& name);
 
-// Removes the name from the catalogue (its last entry) and deletes the engine's file.
-// `catalogue` holds the entries left once the catalogue was written; `error` the message
-// of a step that failed.
+// Deletes the engine's file, then removes the name from the catalogue (its last entry);
+// when the catalogue cannot be written the file is put back, so a failed delete changes
+// nothing. `catalogue` holds the entries left once the catalogue was written; `error` the
+// message of a step that failed.
 struct EngineDelete {
     std::optional<QList<QByteArray>> catalogue;
     QString error;

@@ -18,7 +18,10 @@ std::optional<QString> saveEngine(const QString& baseDir, const EngineDefinition
     // Only the data directory itself: a missing base directory makes the writes fail.
     QDir(baseDir).mkdir(QStringLiteral("data"));
 
-    if (std::optional<QString> failure = writeListFile(cataloguePath(baseDir), catalogue.entries))
+    // The file first: a save that fails or is cut short must never leave the catalogue
+    // naming an engine that has no file.
+    if (std::optional<QString> failure =
+            writeEngineDefinition(definitionPath(baseDir, engine.name), engine))
         return failure;
-    return writeEngineDefinition(definitionPath(baseDir, engine.name), engine);
+    return writeListFile(cataloguePath(baseDir), catalogue.entries);
 }

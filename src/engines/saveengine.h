@@ -6,7 +6,7 @@
 
 struct EngineDefinition;
 
-// Enters the definition's name in the catalogue below `baseDir` (once, as typed) and
-// writes the definition file. The message to show when the save cannot be done.
+// Writes the definition file below `baseDir`, then enters the definition's name in the
+// catalogue (once, as typed). The message to show when the save cannot be done.
 [[nodiscard]] std::optional<QString> saveEngine(const QString& baseDir,
                                                 const EngineDefinition& engine);

@@ -3,13 +3,31 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
+
 namespace {
 constexpr const char* Codec = "windows-1252";
 }
 
 QString fromCp1252(const QByteArray& bytes) {
-    QStringDecoder decoder(Codec);
-    return decoder.decode(bytes);
+    // Every byte is one character of the basic plane, so one table made once by the
+    // converter decodes any text; a converter per text is slow for long lists of names.
+    static const std::array<char16_t, 256> table = [] {
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        QStringDecoder decoder(Codec);
+        const QString decoded = decoder.decode(all);
+        std::array<char16_t, 256> map{};
+        for (int b = 0; b < 256; ++b)
+            map[b] = decoded.size() == 256 ? decoded[b].unicode() : char16_t(b);
+        return map;
+    }();
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(table[static_cast<unsigned char>(bytes[i])]);
+    return text;
 }
 
 std::optional<QByteArray> toCp1252(const QString& text) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/atomicwrite.h"
@@ -75,12 +76,12 @@ Line lineAt(const char* d, qsizetype size, qsizetype pos) {
     return Line{pos, end, next};
 }
 
-// The key of a key line: its trimmed name [begin, end) and where its "=" stands.
-// begin is -1 for blank lines, comments and lines without "=".
+// The key of a key line: its trimmed name [begin, end) and where its "=" stands, -1 for
+// a line without one (a key that holds no value). begin is -1 for blank lines and comments.
 struct KeyName {
     qsizetype begin = -1;
     qsizetype end = 0;
-    qsizetype equals = 0;
+    qsizetype equals = -1;
 };
 
 KeyName keyNameOf(const char* d, const Line& line) {
@@ -89,12 +90,60 @@ KeyName keyNameOf(const char* d, const Line& line) {
         ++begin;
     if (begin == line.end || d[begin] == ';') return {};
     const void* eq = std::memchr(d + begin, '=', size_t(line.end - begin));
-    if (!eq) return {};
-    const qsizetype equals = static_cast<const char*>(eq) - d;
-    qsizetype end = equals;
+    const qsizetype equals = eq ? static_cast<const char*>(eq) - d : -1;
+    qsizetype end = eq ? equals : line.end;
     while (end > begin && isBlank(d[end - 1]))
         --end;
     return KeyName{begin, end, equals};
+}
+
+QByteArray folded(const char* text, qsizetype length) {
+    QByteArray name(text, length);
+    for (char& c : name)
+        c = lowerAscii(c);
+    return name;
+}
+
+// A section header: a line whose first character other than blanks is "[" and that holds a
+// "]" after it. The name runs to the last "]" of the line.
+struct Header {
+    qsizetype lineBegin;
+    qsizetype body; // the line after it
+    qsizetype nameBegin;
+    qsizetype nameEnd;
+};
+
+// The first header at or after `pos`. Only the brackets are looked at, never the lines
+// between them.
+std::optional<Header> nextHeader(const char* d, qsizetype size, qsizetype start, qsizetype pos) {
+    while (pos < size) {
+        const void* hit = std::memchr(d + pos, '[', size_t(size - pos));
+        if (!hit) return std::nullopt;
+        const qsizetype bracket = static_cast<const char*>(hit) - d;
+        qsizetype lineBegin = bracket;
+        while (lineBegin > start && isBlank(d[lineBegin - 1]))
+            --lineBegin;
+        if (lineBegin > start && !isBreak(d[lineBegin - 1])) {
+            pos = bracket + 1;
+            continue;
+        }
+        const Line line = lineAt(d, size, bracket);
+        qsizetype nameEnd = line.end;
+        while (nameEnd > bracket + 1 && d[nameEnd - 1] != ']')
+            --nameEnd;
+        if (nameEnd == bracket + 1) { // no "]": a key line of the section it stands in
+            pos = line.next;
+            continue;
+        }
+        --nameEnd;
+        qsizetype nameBegin = bracket + 1;
+        while (nameBegin < nameEnd && isBlank(d[nameBegin]))
+            ++nameBegin;
+        while (nameEnd > nameBegin && isBlank(d[nameEnd - 1]))
+            --nameEnd;
+        return Header{lineBegin, line.next, nameBegin, nameEnd};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -120,49 +169,23 @@ QByteArray ProfileFile::fileName(const QByteArray& name) const {
 }
 
 const ProfileFile::Section& ProfileFile::findSection(const QByteArray& name) const {
+    applyPending();
     if (cacheValid_ && cachedName_ == name) return cached_;
 
     const char* d = text_.constData();
     const qsizetype size = text_.size();
     Section found;
-    // A header is a line whose first character other than blanks is "[". Only those
-    // brackets are looked at, never the lines between them.
-    qsizetype pos = start_;
-    while (pos < size) {
-        const void* hit = std::memchr(d + pos, '[', size_t(size - pos));
-        if (!hit) break;
-        const qsizetype bracket = static_cast<const char*>(hit) - d;
-        qsizetype lineBegin = bracket;
-        while (lineBegin > start_ && isBlank(d[lineBegin - 1]))
-            --lineBegin;
-        if (lineBegin > start_ && !isBreak(d[lineBegin - 1])) {
-            pos = bracket + 1;
-            continue;
-        }
+    for (auto header = nextHeader(d, size, start_, start_); header;
+         header = nextHeader(d, size, start_, header->body)) {
         if (found.header >= 0) {
-            found.end = lineBegin;
+            found.end = header->lineBegin;
             break;
         }
-        const Line line = lineAt(d, size, bracket);
-        // The name runs to the last "]" of the line, or to its end without one.
-        qsizetype nameEnd = line.end;
-        while (nameEnd > bracket + 1 && d[nameEnd - 1] != ']')
-            --nameEnd;
-        if (nameEnd == bracket + 1)
-            nameEnd = line.end;
-        else
-            --nameEnd;
-        qsizetype nameBegin = bracket + 1;
-        while (nameBegin < nameEnd && isBlank(d[nameBegin]))
-            ++nameBegin;
-        while (nameEnd > nameBegin && isBlank(d[nameEnd - 1]))
-            --nameEnd;
-        if (sameName(d + nameBegin, nameEnd - nameBegin, name)) {
-            found.header = lineBegin;
-            found.body = line.next;
+        if (sameName(d + header->nameBegin, header->nameEnd - header->nameBegin, name)) {
+            found.header = header->lineBegin;
+            found.body = header->body;
             found.end = size;
         }
-        pos = line.next;
     }
 
     cachedName_ = name;
@@ -171,17 +194,14 @@ const ProfileFile::Section& ProfileFile::findSection(const QByteArray& name) con
     return cached_;
 }
 
-ProfileFile::KeyLine ProfileFile::findKey(const Section& section, const QByteArray& key,
-                                          qsizetype* afterLastKey) const {
+ProfileFile::KeyLine ProfileFile::findKey(const Section& section, const QByteArray& key) const {
     const char* d = text_.constData();
-    if (afterLastKey) *afterLastKey = section.body;
     for (qsizetype pos = section.body; pos < section.end;) {
         const Line line = lineAt(d, section.end, pos);
         const KeyName name = keyNameOf(d, line);
         if (name.begin >= 0) {
             if (sameName(d + name.begin, name.end - name.begin, key))
                 return KeyLine{line.begin, name.equals, line.end};
-            if (afterLastKey) *afterLastKey = line.next;
         }
         pos = line.next;
     }
@@ -209,7 +229,7 @@ QByteArray ProfileFile::read(const QByteArray& section, const QByteArray& key,
     const Section& found = findSection(fileName(section));
     if (found.header < 0) return fallback;
     KeyLine line = findKey(found, fileName(key));
-    if (line.begin < 0) return fallback;
+    if (line.begin < 0 || line.equals < 0) return fallback;
     return valueOf(line);
 }
 
@@ -224,13 +244,13 @@ QList<std::pair<QByteArray, QByteArray>> ProfileFile::entries(const QByteArray& 
         const KeyName key = keyNameOf(d, line);
         if (key.begin >= 0) {
             QByteArray name(d + key.begin, key.end - key.begin);
-            QByteArray folded = name;
-            for (char& c : folded)
-                c = lowerAscii(c);
-            if (!seen.contains(folded)) {
-                seen.insert(folded);
+            const QByteArray foldedName = folded(name.constData(), name.size());
+            if (!seen.contains(foldedName)) {
+                seen.insert(foldedName);
                 if (utf8_) name = toCp1252Lossy(QString::fromUtf8(name));
-                found.append({name, valueOf(KeyLine{line.begin, key.equals, line.end})});
+                // A key without "=" holds no value, and hides the later lines of its key.
+                if (key.equals >= 0)
+                    found.append({name, valueOf(KeyLine{line.begin, key.equals, line.end})});
             }
         }
         pos = line.next;
@@ -249,28 +269,126 @@ void ProfileFile::write(const QByteArray& section, const QByteArray& key, const 
         return;
     }
     const QByteArray stored = storedForm(utf8_ ? fromCp1252(value).toUtf8() : value);
-
-    const Section found = findSection(sectionName);
-    cacheValid_ = false;
     changed_ = true;
-    if (found.header < 0) {
-        if (text_.size() > start_ && !isBreak(text_.back())) text_ += "\r\n";
-        text_ += '[' + sectionName + "]\r\n" + keyName + '=' + stored + "\r\n";
-        return;
+
+    const QByteArray sectionKey = folded(sectionName.constData(), sectionName.size());
+    qsizetype at = pendingIndex_.value(sectionKey, -1);
+    if (at < 0) {
+        at = pending_.size();
+        pendingIndex_.insert(sectionKey, at);
+        pending_.append(PendingSection{sectionName, {}, {}});
     }
-    qsizetype afterLastKey = found.body;
-    const KeyLine line = findKey(found, keyName, &afterLastKey);
-    if (line.begin >= 0) {
-        text_.replace(line.equals + 1, line.end - line.equals - 1, stored);
-        return;
+    PendingSection& pending = pending_[at];
+    const QByteArray keyKey = folded(keyName.constData(), keyName.size());
+    if (const qsizetype k = pending.index.value(keyKey, -1); k >= 0) {
+        pending.keys[k].second = stored;
+    } else {
+        pending.index.insert(keyKey, pending.keys.size());
+        pending.keys.append({keyName, stored});
     }
-    QByteArray added = keyName + '=' + stored + "\r\n";
-    // The header or the last key may be the file's last line, without a line break.
-    if (afterLastKey > start_ && !isBreak(text_[afterLastKey - 1])) added.prepend("\r\n");
-    text_.insert(afterLastKey, added);
+}
+
+void ProfileFile::applyPending() const {
+    if (pending_.isEmpty()) return;
+    const char* d = text_.constData();
+    const qsizetype size = text_.size();
+
+    // Where the first section of each written name lies.
+    struct Span {
+        qsizetype body = -1;
+        qsizetype end = 0;
+    };
+    QList<Span> spans(pending_.size());
+    qsizetype open = -1;
+    for (auto header = nextHeader(d, size, start_, start_); header;
+         header = nextHeader(d, size, start_, header->body)) {
+        if (open >= 0) spans[open].end = header->lineBegin;
+        open = -1;
+        const qsizetype at = pendingIndex_.value(
+            folded(d + header->nameBegin, header->nameEnd - header->nameBegin), -1);
+        if (at >= 0 && spans[at].body < 0) {
+            spans[at].body = header->body;
+            open = at;
+        }
+    }
+    if (open >= 0) spans[open].end = size;
+
+    // Each write replaces the value of its key's first line, or joins the keys added after
+    // the section's last key; a section not in the file is added at its end.
+    struct Edit {
+        qsizetype begin;
+        qsizetype end;
+        QByteArray text;
+        bool addsLines;
+    };
+    QList<Edit> edits;
+    QByteArray addedSections;
+    for (qsizetype s = 0; s < pending_.size(); ++s) {
+        const PendingSection& pending = pending_[s];
+        if (spans[s].body < 0) {
+            addedSections += '[' + pending.name + "]\r\n";
+            for (const auto& [key, stored] : pending.keys)
+                addedSections += key + '=' + stored + "\r\n";
+            continue;
+        }
+        QList<bool> placed(pending.keys.size(), false);
+        qsizetype afterLastKey = spans[s].body;
+        for (qsizetype pos = spans[s].body; pos < spans[s].end;) {
+            const Line line = lineAt(d, spans[s].end, pos);
+            const KeyName name = keyNameOf(d, line);
+            if (name.begin >= 0) {
+                afterLastKey = line.next;
+                const qsizetype k =
+                    pending.index.value(folded(d + name.begin, name.end - name.begin), -1);
+                if (k >= 0 && !placed[k]) {
+                    placed[k] = true;
+                    const QByteArray& stored = pending.keys[k].second;
+                    if (name.equals >= 0)
+                        edits.append({name.equals + 1, line.end, stored, false});
+                    else
+                        edits.append({name.end, line.end, '=' + stored, false});
+                }
+            }
+            pos = line.next;
+        }
+        QByteArray added;
+        for (qsizetype k = 0; k < pending.keys.size(); ++k)
+            if (!placed[k]) added += pending.keys[k].first + '=' + pending.keys[k].second + "\r\n";
+        if (!added.isEmpty()) edits.append({afterLastKey, afterLastKey, added, true});
+    }
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+
+    QByteArray result;
+    qsizetype reserve = size + addedSections.size() + 4;
+    for (const Edit& edit : edits)
+        reserve += edit.text.size() + 2;
+    result.reserve(reserve);
+    // Added lines start on a line of their own, also after a last line without a break.
+    auto startLine = [&] {
+        if (result.size() > start_ && !isBreak(result.back())) result += "\r\n";
+    };
+    qsizetype pos = 0;
+    for (const Edit& edit : edits) {
+        result.append(d + pos, edit.begin - pos);
+        if (edit.addsLines) startLine();
+        result += edit.text;
+        pos = edit.end;
+    }
+    result.append(d + pos, size - pos);
+    if (!addedSections.isEmpty()) {
+        startLine();
+        result += addedSections;
+    }
+
+    text_ = std::move(result);
+    pending_.clear();
+    pendingIndex_.clear();
+    cacheValid_ = false;
 }
 
 std::optional<QString> ProfileFile::commit() {
+    applyPending();
     const QString failure = QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path_);
     if (refused_ || (changed_ && unreadable_)) return failure;
     if (!changed_) return std::nullopt;

@@ -62,6 +62,7 @@ TExtraFields::TExtraFields(QWidget* parent)
     setTabOrder(extraname, extravalue);
     setTabOrder(extravalue, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
+    PageParts::liftLengthLimits(this);
     resize(minimumSizeHint().expandedTo(QSize(271, 152)));
 }
 

@@ -1,8 +1,10 @@
 #include "shell/basepage.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "shell/help.h"
 
@@ -92,6 +94,11 @@ QFrame* pageHeader(const QString& title, const QStringList& paragraphs, int widt
         layout->addWidget(
             wrappedText(paragraph, width - 2 * PanelMargin - 2 * frame->frameWidth()));
     return frame;
+}
+
+void liftLengthLimits(QWidget* root) {
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+        edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 } // namespace PageParts

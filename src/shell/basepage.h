@@ -34,6 +34,10 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent = nullpt
 // The text of the label that names `box`, as the user sees it; empty when none does.
 QString labelFor(const QWidget* box);
 
+// Lets every line edit below `root` hold text of any length: Qt's default limit of 32,767
+// characters would cut stored values on load and refuse what is typed past it.
+void liftLengthLimits(QWidget* root);
+
 // Margin around the contents of a page.
 inline constexpr int PageMargin = 6;
 

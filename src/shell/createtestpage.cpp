@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,7 +47,8 @@ CreateTestPage::CreateTestPage(QWidget* parent)
       btn1(pictureButton("btn1", "Test Engine", ButtonPictures::testEngine())),
       ExplorerButton1(
           pictureButton("ExplorerButton1", "Cancel Test", ButtonPictures::cancelTest())),
-      ComboBox1(new QComboBox), Led(new StatusLed), viewer(new ReplyViewer) {
+      ComboBox1(new QComboBox), Led(new StatusLed), viewer(new ReplyViewer),
+      siteNames_(new QStringListModel(this)) {
     // Engine label: a fixed area of two lines; a longer name is cut off.
     QFrame* enginePanel = PageParts::panel(QFrame::Sunken);
     auto* engineLayout = new QVBoxLayout(enginePanel);
@@ -79,6 +82,9 @@ CreateTestPage::CreateTestPage(QWidget* parent)
     stripLayout->setContentsMargins(8, 4, 8, 4);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setParent(strip);
+    ComboBox1->setModel(siteNames_);
+    // Rows of one height: the open list then never measures every name.
+    if (auto* list = qobject_cast<QListView*>(ComboBox1->view())) list->setUniformItemSizes(true);
     ComboBox1->setEditable(true);
     // Typing must load exactly what was typed: no inline completion, no new items.
     ComboBox1->setCompleter(nullptr);
@@ -117,4 +123,8 @@ CreateTestPage::CreateTestPage(QWidget* parent)
     layout->setRowStretch(1, 1);
 
     setTabOrder(ComboBox1, viewer);
+}
+
+void CreateTestPage::setSiteNames(QStringList names) {
+    siteNames_->setStringList(std::move(names));
 }

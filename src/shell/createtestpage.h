@@ -2,10 +2,12 @@
 // The "Create / Test" page: the engine label, the five command buttons, the site box,
 // the transfer light and the pane with the engine's reply.
 
+#include <QStringList>
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
+class QStringListModel;
 class QToolButton;
 class ReplyViewer;
 class StatusLed;
@@ -14,6 +16,10 @@ class CreateTestPage : public QWidget {
     Q_OBJECT
   public:
     explicit CreateTestPage(QWidget* parent = nullptr);
+
+    // Replaces the site box's list. The list is a model of its own: a profile list may hold
+    // millions of names, far too many to add as items one by one.
+    void setSiteNames(QStringList names);
 
     QLabel* const Label178;             // the engine label
     QToolButton* const btn2;            // "Load Engine"
@@ -24,4 +30,7 @@ class CreateTestPage : public QWidget {
     QComboBox* const ComboBox1;         // the site box
     StatusLed* const Led;
     ReplyViewer* const viewer;
+
+  private:
+    QStringListModel* siteNames_;
 };

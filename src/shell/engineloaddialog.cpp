@@ -46,6 +46,7 @@ Tengineload::Tengineload(QWidget* parent)
 
     setTabOrder(toloadlist, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
+    PageParts::liftLengthLimits(this);
     resize(minimumSizeHint().expandedTo(QSize(318, 191)));
 }
 

@@ -43,13 +43,20 @@ void EngineTest::testEngine() {
     // The buttons are idle while a request runs; a click that slips through changes nothing.
     if (running_) return;
 
+    // The test's own checks are plain messages; the error box is for what goes wrong.
     const QString site = controls_.siteBox->currentText();
-    if (site.isEmpty() || site == EditorTexts::SiteBoxPrompt)
-        throw UserError(
-            QStringLiteral("You must first select a site to submit to this test engine."));
-    if (std::optional<QString> unsaved =
-            checkEngineSaved(editor_.baseDir, toCp1252(controls_.engineName->text())))
-        throw UserError(*unsaved);
+    if (site.isEmpty() || site == EditorTexts::SiteBoxPrompt) {
+        Messages::show(editor_.window,
+                       QStringLiteral("You must first select a site to submit to this test "
+                                      "engine."));
+        return;
+    }
+    if (std::optional<TestStop> stop =
+            checkEngineSaved(editor_.baseDir, toCp1252(controls_.engineName->text()))) {
+        if (stop->error) throw UserError(stop->message);
+        Messages::show(editor_.window, stop->message);
+        return;
+    }
     // The test announces nothing of its save; a failed save is its own error.
     if (std::optional<QString> failure = editor_.save()) throw UserError(*failure);
 
@@ -60,14 +67,19 @@ void EngineTest::testEngine() {
                    QStringLiteral("Make sure you have an internet connection established and "
                                   "then hit OK"));
 
-    editor_.sites->resolvePickedSite(toCp1252Lossy(controls_.siteBox->currentText()),
-                                     *editor_.record);
+    // The same rule as the site box's own load: a text that Windows-1252 cannot hold names
+    // no site, where a stand-in such as "?" could name another one.
+    if (const std::optional<QByteArray> siteText = toCp1252(controls_.siteBox->currentText()))
+        editor_.sites->resolvePickedSite(*siteText, *editor_.record);
     const TestPlan plan =
         planTestRequest(editor_.baseDir, controls_.engineName->text(), *editor_.record,
                         toCp1252Lossy(controls_.method->currentText()), controls_.action->text());
     switch (plan.step) {
     case TestPlan::Step::Error:
         throw UserError(plan.message);
+    case TestPlan::Step::FileMissing:
+        Messages::show(editor_.window, plan.message);
+        return;
     case TestPlan::Step::NothingToSend:
         return;
     case TestPlan::Step::UnknownMethod:

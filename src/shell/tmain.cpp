@@ -38,12 +38,13 @@ namespace {
 
 // Bringing a page to the front must not carry the focus into it: the Create / Test
 // page takes the engine name only when the user moves the focus there himself. So a
-// click on a tab, or Ctrl+Tab, first puts the focus on the tabs.
+// click on a tab, Ctrl+Tab, or the mouse wheel over the tabs first puts the focus on the tabs.
 class PageControl : public QTabWidget {
   public:
     explicit PageControl(QWidget* parent) : QTabWidget(parent) {
         setObjectName("pages");
         tabBar()->setFocusPolicy(Qt::StrongFocus);
+        tabBar()->installEventFilter(this);
     }
 
   protected:
@@ -51,10 +52,20 @@ class PageControl : public QTabWidget {
         const bool switchesPage =
             (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
             (event->modifiers() & Qt::ControlModifier);
-        QWidget* focus = QApplication::focusWidget();
-        if (switchesPage && focus && currentWidget() && currentWidget()->isAncestorOf(focus))
-            tabBar()->setFocus(Qt::TabFocusReason);
+        if (switchesPage) takeFocusFromPage();
         QTabWidget::keyPressEvent(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == tabBar() && event->type() == QEvent::Wheel) takeFocusFromPage();
+        return QTabWidget::eventFilter(watched, event);
+    }
+
+  private:
+    void takeFocusFromPage() {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && currentWidget() && currentWidget()->isAncestorOf(focus))
+            tabBar()->setFocus(Qt::TabFocusReason);
     }
 };
 
@@ -140,6 +151,7 @@ Tmain::Tmain(QWidget* parent)
     connect(ExplorerButton1, &QToolButton::clicked, this,
             [this, engineTest] { guarded(this, [engineTest] { engineTest->cancelTest(); }); });
 
+    PageParts::liftLengthLimits(this);
     resize(minimumSizeHint().expandedTo(QSize(602, 424)));
     PageParts::centerOnScreen(this);
 }
@@ -266,13 +278,16 @@ void Tmain::closeEvent(QCloseEvent* event) {
 }
 
 void Tmain::fillSiteBox() {
-    const std::optional<QList<QByteArray>> names = readProfileList(baseDir_);
-    if (!names) return;
+    const ProfileList list = readProfileList(baseDir_);
+    if (!list.error.isEmpty()) throw UserError(list.error);
+    if (list.names.isEmpty() && !QFileInfo::exists(profileListPath(baseDir_))) return;
+    QStringList names;
+    names.reserve(list.names.size());
+    for (const QByteArray& name : list.names)
+        names.append(fromCp1252(name));
     // Filling the list must not change the text the user sees in the box.
     const QString text = ComboBox1->currentText();
-    ComboBox1->clear();
-    for (const QByteArray& name : *names)
-        ComboBox1->addItem(fromCp1252(name));
+    createTest_->setSiteNames(std::move(names));
     setComboText(ComboBox1, text);
 }
 
@@ -288,8 +303,9 @@ void Tmain::loadSiteProfile(const QString& text) {
 
 void Tmain::focusChanged(QWidget* old, QWidget* now) {
     // Only a move from another control of this window counts: the focus coming back
-    // from nowhere when the window is reactivated is no entry into the page.
-    if (!old || !now || old->window() != this) return;
+    // from nowhere when the window is reactivated, or from the menu bar when it closes, is
+    // no entry into the page.
+    if (!old || !now || old->window() != this || qobject_cast<QMenuBar*>(old)) return;
     if (createTest_->isAncestorOf(now) && !createTest_->isAncestorOf(old))
         setEngineLabel(aeenginename->text());
 }

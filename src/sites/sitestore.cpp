@@ -22,8 +22,12 @@ QString siteMapPath(const QString& baseDir) {
     return sitesDirectory(baseDir) + QDir::separator() + "tnxurlsrev.tnx";
 }
 
-std::optional<QList<QByteArray>> readProfileList(const QString& baseDir) {
-    return readListFile(profileListPath(baseDir));
+ProfileList readProfileList(const QString& baseDir) {
+    const QString path = profileListPath(baseDir);
+    std::optional<QList<QByteArray>> names = readListFile(path);
+    if (names) return {std::move(*names), {}};
+    if (!QFileInfo::exists(path)) return {};
+    return {{}, QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path)};
 }
 
 QByteArray placeholderEmail() {

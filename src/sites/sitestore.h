@@ -11,8 +11,13 @@ QString profileListPath(const QString& baseDir); // sites/tnxplist.tnx
 QString profilesPath(const QString& baseDir);    // sites/tnxprofiles.tnx
 QString siteMapPath(const QString& baseDir);     // sites/tnxurlsrev.tnx
 
-// The names of the stored site profiles in file order, or nothing without a list.
-std::optional<QList<QByteArray>> readProfileList(const QString& baseDir);
+// The names of the stored site profiles in file order; none without a list. A list that is
+// there but cannot be read sets `error` ("Cannot open file PATH").
+struct ProfileList {
+    QList<QByteArray> names;
+    QString error;
+};
+ProfileList readProfileList(const QString& baseDir);
 
 // The e-mail address a loaded profile gets when it names none (a build setting).
 QByteArray placeholderEmail();

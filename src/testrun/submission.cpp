@@ -67,11 +67,12 @@ Submission BuildSubmissionQuery(const QString& definitionPath, Tform1& record) {
     appendIfNamed(translation("category"), definition.read("Categories", categoryKey, {}));
 
     const QByteArray countText = definition.read("ExtraFields", "extrafields", {});
-    const std::optional<int> count = parseCount(countText);
+    QString countError;
+    const std::optional<int> count = extraFieldCount(countText, countError);
     if (!count) {
         result.query.clear();
         result.fields.clear();
-        result.error = invalidCountMessage(countText);
+        result.error = countError;
         return result;
     }
     // Extra fields are taken in number order up to the count; missing ones are skipped.

@@ -39,12 +39,13 @@ TestPlan stop(TestPlan::Step step, QString message = {}) {
 
 } // namespace
 
-std::optional<QString> checkEngineSaved(const QString& baseDir,
-                                        const std::optional<QByteArray>& engineName) {
-    if (engineName && !isValidEngineName(*engineName)) return invalidEngineNameMessage(*engineName);
+std::optional<TestStop> checkEngineSaved(const QString& baseDir,
+                                         const std::optional<QByteArray>& engineName) {
+    if (engineName && !isValidEngineName(*engineName))
+        return TestStop{invalidEngineNameMessage(*engineName), true};
     // A name that Windows-1252 cannot hold was never saved: its file cannot exist.
     if (!engineName || !QFileInfo(definitionPath(baseDir, *engineName)).isFile())
-        return QStringLiteral("Please save this engine before testing it.");
+        return TestStop{QStringLiteral("Please save this engine before testing it.")};
     return std::nullopt;
 }
 
@@ -52,8 +53,8 @@ TestPlan planTestRequest(const QString& baseDir, const QString& engineNameText, 
                          const QByteArray& method, const QString& actionText) {
     const QString path = definitionPath(baseDir, toCp1252Lossy(engineNameText));
     if (!QFileInfo(path).isFile())
-        return stop(TestPlan::Step::Error, QStringLiteral("Data file for ") + engineNameText +
-                                               QStringLiteral(" missing."));
+        return stop(TestPlan::Step::FileMissing, QStringLiteral("Data file for ") + engineNameText +
+                                                     QStringLiteral(" missing."));
 
     const Submission submission = BuildSubmissionQuery(path, record);
     if (!submission.error.isEmpty()) return stop(TestPlan::Step::Error, submission.error);

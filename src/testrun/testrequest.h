@@ -9,11 +9,17 @@
 #include "sites/testsite.h"
 #include "testrun/httpclient.h"
 
-// The message that stops a test before the engine is saved: its name must be one that
-// can be saved, and its definition file must exist already. `engineName` is nothing
-// when the name box holds a character that Windows-1252 lacks.
-std::optional<QString> checkEngineSaved(const QString& baseDir,
-                                        const std::optional<QByteArray>& engineName);
+// What stops a test before the engine is saved: a name that cannot be saved is an error, as
+// in Save; an engine whose definition file does not exist yet is told in a plain message.
+struct TestStop {
+    QString message;
+    bool error = false;
+};
+
+// Checks the engine before a test. `engineName` is nothing when the name box holds a
+// character that Windows-1252 lacks.
+std::optional<TestStop> checkEngineSaved(const QString& baseDir,
+                                         const std::optional<QByteArray>& engineName);
 
 // What a test does once the engine is saved.
 struct TestPlan {
@@ -22,6 +28,7 @@ struct TestPlan {
         NothingToSend, // the site has no address: nothing is sent, nothing is said
         UnknownMethod, // neither POST nor GET: nothing is sent
         Error,         // the test cannot go on: `message` for the error box
+        FileMissing,   // the definition file is gone: `message` for a plain box
         Unreachable,   // the action cannot be requested: `message` as a network failure reads
     };
     Step step = Step::NothingToSend;

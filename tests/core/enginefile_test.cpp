@@ -178,8 +178,15 @@ TEST_P(BadExtraFieldCount, StopsWithMessageAndLeavesDefinitionUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BadExtraFieldCount,
-                         ::testing::Values("", "abc", "1.5", "3a", "0x10", "1 2", "99999999999",
-                                           "100001"));
+                         ::testing::Values("", "abc", "1.5", "3a", "0x10", "1 2", "99999999999"));
+
+TEST_F(EngineFileTest, CountBeyondTheLimitIsTooLargeNotInvalid) {
+    writeBytes(path("e.tnx"), "[ExtraFields]\r\nextrafields=100001\r\nextra1=a\r\n");
+    EngineDefinition engine = fullEngine();
+    EXPECT_EQ(readEngineDefinition(path("e.tnx"), engine),
+              "'100001' is too large a number of extra fields");
+    EXPECT_EQ(engine, fullEngine());
+}
 
 struct ParseCase {
     const char* text;
@@ -214,10 +221,14 @@ TEST_P(CountParsing, AcceptsOnlySignedDecimalIntegers) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, CountParsing, ::testing::ValuesIn(ParseCases));
 
-TEST(EngineNames, NamesLeadingOutOfTheDataDirectoryAreRefused) {
-    for (const char* name : {"", "Engine", "a.b", "..x", "x..", "my engine", "caf\xE9"})
+TEST(EngineNames, NamesThatCannotBeADefinitionFileAreRefused) {
+    for (const char* name : {"", "Engine", "a.b", "..x", "x..", "my engine", "caf\xE9", "custeng2",
+                             "my custeng", "\x80uro", "a'b", "a&b"})
         EXPECT_TRUE(isValidEngineName(name)) << name;
-    for (const char* name : {".", "..", "a/b", "a\\b", "/", "\\", "../x", "..\\x"})
+    for (const char* name :
+         {".",       "..",      "a/b",          "a\\b", "/",    "\\",   "../x",  "..\\x", "custeng",
+          "CUSTENG", "CustEng", "two\r\nlines", "a\nb", "a\tb", "\x01", "a\x1f", "a\x7f", "a\x81",
+          "a\x9d",   "a:b",     "a*b",          "a?b",  "a\"b", "a<b",  "a>b",   "a|b"})
         EXPECT_FALSE(isValidEngineName(name)) << name;
     EXPECT_EQ(invalidEngineNameMessage("../x"), "'../x' is not a valid engine name.");
 }

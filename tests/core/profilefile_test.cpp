@@ -326,7 +326,13 @@ const BadInput BadInputs[] = {
     {"RepeatedSections", "[S]\r\nk=1\r\n[S]\r\nk=2\r\n[s]\r\nj=3\r\n", "S", "j", Fallback},
     {"RepeatedKeys", "[S]\r\nK=1\r\nk=2\r\n", "S", "k", "1"},
     {"LineWithoutEquals", "[S]\r\nk\r\n", "S", "k", Fallback},
-    {"UnclosedHeader", "[S\r\nk=1\r\n", "S", "k", "1"},
+    // A key without "=" holds no value and hides the later lines of its key.
+    {"LineWithoutEqualsHidesLaterLines", "[S]\r\n  K \r\nk=1\r\n", "S", "k", Fallback},
+    {"LineWithoutEqualsHidesNoOtherKey", "[S]\r\nj\r\nk=1\r\n", "S", "k", "1"},
+    // "[" without "]" is no header: its line is a key of the section before it.
+    {"UnclosedHeader", "[S\r\nk=1\r\n", "S", "k", Fallback},
+    {"UnclosedHeaderKeepsTheSectionBefore", "[A]\r\n[S\r\nk=1\r\n", "A", "k", "1"},
+    {"UnclosedHeaderIsAKey", "[A]\r\n[S\r\n[S=v\r\n", "A", "[S", Fallback},
     {"BracketsOnly", "[[[[\r\n]]]]\r\n[]\r\n=\r\n", "S", "k", Fallback},
     {"EmptyKeyName", "[S]\r\n=nameless\r\nk=1\r\n", "S", "k", "1"},
     {"HeaderAtEndWithoutLineEnd", "[A]\r\nk=1\r\n[S]", "S", "k", Fallback},
@@ -355,9 +361,61 @@ TEST_P(BadInputFile, ReadsValueOrDefaultAndWritesAroundIt) {
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInputFile, ::testing::ValuesIn(BadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct MalformedWrite {
+    const char* name;
+    QByteArray before;
+    const char* section;
+    const char* key;
+    QByteArray after;
+};
+
+const MalformedWrite MalformedWrites[] = {
+    {"KeyWithoutEqualsIsReplaced", "[S]\r\n  Key \r\nkey=old\r\n", "S", "KEY",
+     "[S]\r\n  Key=new\r\nkey=old\r\n"},
+    {"KeyWithoutEqualsOnTheLastLine", "[S]\r\nk", "S", "k", "[S]\r\nk=new"},
+    {"KeyAfterUnclosedHeaderIsOfTheSectionBefore", "[A]\r\na=1\r\n[B\r\nb=2\r\n", "A", "b",
+     "[A]\r\na=1\r\n[B\r\nb=new\r\n"},
+    {"AddedKeyFollowsTheUnclosedHeader", "[A]\r\na=1\r\n[B\r\n", "A", "c",
+     "[A]\r\na=1\r\n[B\r\nc=new\r\n"},
+    {"UnclosedHeaderNamesNoSection", "[A]\r\n[B\r\nb=2\r\n", "B", "b",
+     "[A]\r\n[B\r\nb=2\r\n[B]\r\nb=new\r\n"},
+};
+
+class MalformedLineWrite : public TempDirTest,
+                           public ::testing::WithParamInterface<MalformedWrite> {};
+
+TEST_P(MalformedLineWrite, WritesWhereReadingFindsTheKey) {
+    const MalformedWrite& c = GetParam();
+    writeBytes(path("f.ini"), c.before);
+    ProfileFile file(path("f.ini"));
+    file.write(c.section, c.key, "new");
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("f.ini")), c.after);
+    EXPECT_EQ(ProfileFile(path("f.ini")).read(c.section, c.key, Fallback), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MalformedLineWrite, ::testing::ValuesIn(MalformedWrites),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFileTest, ManyWritesOfOneHandleKeepTheirOrderAndLastValue) {
+    writeBytes(path("f.ini"), "[B]\r\nkeep=1\r\nk2=old\r\n[A]\r\nz=1");
+    ProfileFile file(path("f.ini"));
+    for (int i = 1; i <= 3; ++i)
+        file.write("b", "k" + QByteArray::number(i), "v" + QByteArray::number(i));
+    file.write("New", "n", "1");
+    file.write("a", "y", "2");
+    file.write("B", "K1", "again");
+    file.write("new", "m", "2");
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("f.ini")),
+              "[B]\r\nkeep=1\r\nk2=v2\r\nk1=again\r\nk3=v3\r\n[A]\r\nz=1\r\ny=2\r\n"
+              "[New]\r\nn=1\r\nm=2\r\n");
+}
+
 TEST_F(ProfileFileTest, EntriesListEachKeyOnceInFileOrder) {
     writeBytes(path("f.ini"), "[X]\r\nextra1=a\r\n[ExtraFields]\r\nextrafields=2\r\n; c=1\r\n"
                               "Extra2 = \" b \"\r\nEXTRA2=dup\r\nnoequals\r\nextra1=c\r\n"
+                              "extra3\r\nextra3=hidden\r\n"
                               "[Y]\r\nextra9=z\r\n");
     ProfileFile file(path("f.ini"));
     using Entries = QList<std::pair<QByteArray, QByteArray>>;

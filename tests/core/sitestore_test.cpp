@@ -186,9 +186,19 @@ TEST_F(SiteStoreTest, LoadingNeverChangesTheStore) {
 }
 
 TEST_F(SiteStoreTest, ProfileListReadsLinesOrNothing) {
-    EXPECT_EQ(readProfileList(base()), std::nullopt);
+    EXPECT_TRUE(readProfileList(base()).names.isEmpty());
+    EXPECT_EQ(readProfileList(base()).error, "");
     writeBytes(profileListPath(base()), "Shop Site\r\n\r\nBlog\n");
-    EXPECT_EQ(readProfileList(base()), (QList<QByteArray>{"Shop Site", "", "Blog"}));
+    EXPECT_EQ(readProfileList(base()).names, (QList<QByteArray>{"Shop Site", "", "Blog"}));
+    EXPECT_EQ(readProfileList(base()).error, "");
+}
+
+TEST_F(SiteStoreTest, ProfileListThatCannotBeReadSaysSo) {
+    // A directory stops root as well as anyone.
+    ASSERT_TRUE(QDir().mkpath(profileListPath(base())));
+    const ProfileList list = readProfileList(base());
+    EXPECT_TRUE(list.names.isEmpty());
+    EXPECT_EQ(list.error, "Cannot open file " + QDir::toNativeSeparators(profileListPath(base())));
 }
 
 const QByteArray MapText = "[http://www.shop.example/]\r\n"

@@ -251,6 +251,15 @@ INSTANTIATE_TEST_SUITE_P(Counts, BadCount,
                                            "[ExtraFields]\r\nextrafields=two\r\n",
                                            "[ExtraFields]\r\nextrafields=1.0\r\n"));
 
+TEST_F(SubmissionTest, CountBeyondTheLimitStopsLikeLoad) {
+    record.url = "x";
+    const Submission s =
+        build("[Fields]\r\nURL=u\r\n[ExtraFields]\r\nextrafields=100001\r\nextra1=a,1\r\n");
+    EXPECT_FALSE(s.submit);
+    EXPECT_TRUE(s.fields.isEmpty());
+    EXPECT_EQ(s.error, "'100001' is too large a number of extra fields");
+}
+
 TEST_F(SubmissionTest, MissingDefinitionFileFailsOnTheCount) {
     record.url = "x";
     const Submission s = BuildSubmissionQuery(path("none.tnx"), record);

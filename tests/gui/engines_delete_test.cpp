@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        true, "A\r\nB\r\n", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(DeleteTest, DefinitionThatCannotBeRemovedIsReportedAndTheLabelKept) {
+// The file goes first: a delete that cannot remove it leaves the catalogue as it was.
+TEST_F(DeleteTest, DefinitionThatCannotBeRemovedIsReportedAndChangesNothing) {
     writeEngines("A\r\nB\r\nC\r\n", {});
     // A directory with something in it is a path that no file delete removes.
     workspace.write("data/B.tnx/inside", "x");
@@ -205,7 +206,28 @@ TEST_F(DeleteTest, DefinitionThatCannotBeRemovedIsReportedAndTheLabelKept) {
     EXPECT_TRUE(report.text.startsWith(prefix)) << report.text.toStdString();
     EXPECT_GT(report.text.size(), prefix.size() + 1) << "no reason given";
     EXPECT_TRUE(QFileInfo::exists(workspace.filePath("data/B.tnx/inside")));
-    EXPECT_EQ(dataFile("custeng.tnx"), QByteArray("A\r\nC\r\n"));
+    EXPECT_EQ(dataFile("custeng.tnx"), QByteArray("A\r\nB\r\nC\r\n"));
+    EXPECT_EQ(engineLabel(), "B");
+    EXPECT_EQ(shownByTheDialog(), (QStringList{"A", "B", "C"}));
+}
+
+TEST_F(DeleteTest, ReadOnlyDataFolderChangesNothing) {
+    if (runningAsRoot()) GTEST_SKIP() << "root removes files from read-only folders";
+    writeEngines("A\r\nB\r\n", {"A", "B"});
+    ASSERT_TRUE(
+        QFile::setPermissions(workspace.filePath("data"), QFile::ReadOwner | QFile::ExeOwner));
+    window().setEngineLabel("B");
+
+    pressDelete();
+    QFile::setPermissions(workspace.filePath("data"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ASSERT_EQ(messages.boxes().size(), 2);
+    EXPECT_EQ(messages.boxes()[1].kind, Kind::Error);
+    EXPECT_TRUE(messages.boxes()[1].text.startsWith("Cannot delete file " +
+                                                    shownPath("data/B.tnx") + ": "));
+    EXPECT_EQ(dataFile("custeng.tnx"), QByteArray("A\r\nB\r\n"));
+    EXPECT_TRUE(hasFile("B"));
     EXPECT_EQ(engineLabel(), "B");
 }
 
@@ -228,7 +250,9 @@ TEST_P(DeleteRefusedNameTest, AsksNothingAndRemovesNothing) {
     EXPECT_EQ(engineLabel(), GetParam());
 }
 
+// "custeng" would name the catalogue itself, which must survive.
 INSTANTIATE_TEST_SUITE_P(Names, DeleteRefusedNameTest,
-                         ::testing::Values("../Outside", "sub/In", "sub\\In", "..", "."));
+                         ::testing::Values("../Outside", "sub/In", "sub\\In", "..", ".", "custeng",
+                                           "CUSTENG", "a:b", "a|b"));
 
 } // namespace

@@ -169,12 +169,27 @@ TEST_P(BadCountTest, LeavesTheEditorExactlyAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Counts, BadCountTest,
                          ::testing::Values("two", "3x", "1.0", "", "99999999999"));
 
+TEST_F(LoadTest, CountBeyondTheLimitIsCalledTooLarge) {
+    writeDataFile("Big.tnx", "[SITE]\r\nSITENAME=Big\r\n[ExtraFields]\r\nextrafields=100001\r\n");
+    fillEditor();
+    const QStringList before = editorState();
+
+    loadByName("Big");
+
+    EXPECT_EQ(editorState(), before);
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].kind, Kind::Error);
+    EXPECT_EQ(messages.boxes()[0].text, "'100001' is too large a number of extra fields.");
+}
+
 class LoadRefusedNameTest : public LoadTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LoadRefusedNameTest, ReadsNothingOutsideTheDataDirectory) {
     // Files that the names would reach if they were taken as paths.
     workspace.write("Outside.tnx", "[SITE]\r\nSITENAME=Outside\r\n");
     workspace.write("data/sub/In.tnx", "[SITE]\r\nSITENAME=In\r\n");
+    // The catalogue, which "custeng" would name: it must never be read as a definition.
+    writeDataFile("custeng.tnx", "[SITE]\r\nSITENAME=Catalogue\r\n");
     fillEditor();
     const QStringList before = editorState();
 
@@ -186,6 +201,7 @@ TEST_P(LoadRefusedNameTest, ReadsNothingOutsideTheDataDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LoadRefusedNameTest,
-                         ::testing::Values("../Outside", "sub/In", "sub\\In", ".", ".."));
+                         ::testing::Values("../Outside", "sub/In", "sub\\In", ".", "..", "custeng",
+                                           "CUSTENG", "a:b", "a|b"));
 
 } // namespace

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include "enginefixture.h"
 #include "files/cp1252.h"
+#include "shell/addfields.h"
+#include "shell/engineloaddialog.h"
 
 namespace {
 
@@ -156,14 +159,17 @@ void makeReadOnly(const Workspace& ws, const QString& relative) {
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 }
 
+// What the definition file of Alpha holds after the failed save.
+enum class Definition { None, Old, Saved };
+
 struct FailureCase {
     const char* label;
     void (*prepare)(const Workspace&);
-    const char* message;                  // the error box's text before the path
-    const char* failing;                  // the path it names, below the workspace
-    bool unprivileged;                    // root writes over read-only files
-    std::optional<QByteArray> catalogue;  // afterwards, or no file
-    std::optional<QByteArray> definition; // of Alpha, afterwards, or no file
+    const char* message;                 // the error box's text before the path
+    const char* failing;                 // the path it names, below the workspace
+    bool unprivileged;                   // root writes over read-only files
+    std::optional<QByteArray> catalogue; // afterwards, or no file
+    Definition definition;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -173,6 +179,10 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 class SaveFailureTest : public EngineCommandTest,
                         public ::testing::WithParamInterface<FailureCase> {};
 
+const QByteArray OldDefinition = "[SITE]\r\nSITENAME=old\r\n";
+
+// The definition file is written first, so a failed save never leaves the catalogue naming
+// an engine without a file.
 TEST_P(SaveFailureTest, ReportsThePathAndStops) {
     const FailureCase& c = GetParam();
     if (c.unprivileged && runningAsRoot())
@@ -186,43 +196,108 @@ TEST_P(SaveFailureTest, ReportsThePathAndStops) {
     EXPECT_EQ(messages.boxes()[0].kind, Kind::Error);
     EXPECT_EQ(messages.boxes()[0].text, c.message + shownPath(c.failing) + ".");
     EXPECT_EQ(dataFile("custeng.tnx"), c.catalogue);
-    EXPECT_EQ(dataFile("Alpha.tnx"), c.definition);
+    const std::optional<QByteArray> definition = dataFile("Alpha.tnx");
+    switch (c.definition) {
+    case Definition::None:
+        EXPECT_EQ(definition, std::nullopt);
+        break;
+    case Definition::Old:
+        EXPECT_EQ(definition, OldDefinition);
+        break;
+    case Definition::Saved:
+        ASSERT_TRUE(definition);
+        EXPECT_TRUE(definition->startsWith("[SITE]\r\nSITENAME=Alpha\r\n"));
+        break;
+    }
 }
-
-const QByteArray OldDefinition = "[SITE]\r\nSITENAME=old\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, SaveFailureTest,
     ::testing::Values(
         FailureCase{"DataIsARegularFile",
                     [](const Workspace& ws) { ws.write("data", "not a directory"); },
-                    "Cannot create file ", "data/custeng.tnx", false, std::nullopt, std::nullopt},
+                    "Unable to write to ", "data/Alpha.tnx", false, std::nullopt, Definition::None},
         FailureCase{"CatalogueIsADirectory",
                     [](const Workspace& ws) { makeDirectory(ws, "data/custeng.tnx"); },
-                    "Cannot create file ", "data/custeng.tnx", false, std::nullopt, std::nullopt},
+                    "Cannot create file ", "data/custeng.tnx", false, std::nullopt,
+                    Definition::Saved},
         FailureCase{"DefinitionIsADirectory",
                     [](const Workspace& ws) { makeDirectory(ws, "data/Alpha.tnx"); },
-                    "Unable to write to ", "data/Alpha.tnx", false, "Alpha\r\n", std::nullopt},
+                    "Unable to write to ", "data/Alpha.tnx", false, std::nullopt, Definition::None},
+        FailureCase{"DefinitionIsADirectoryBesideACatalogue",
+                    [](const Workspace& ws) {
+                        ws.write("data/custeng.tnx", "B\r\n");
+                        makeDirectory(ws, "data/Alpha.tnx");
+                    },
+                    "Unable to write to ", "data/Alpha.tnx", false, "B\r\n", Definition::None},
         FailureCase{"ReadOnlyCatalogue",
                     [](const Workspace& ws) {
                         ws.write("data/custeng.tnx", "B\r\n");
                         makeReadOnly(ws, "data/custeng.tnx");
                     },
-                    "Cannot create file ", "data/custeng.tnx", true, "B\r\n", std::nullopt},
+                    "Cannot create file ", "data/custeng.tnx", true, "B\r\n", Definition::Saved},
         FailureCase{"UnreadableCatalogue", // saving on would drop the names it holds
                     [](const Workspace& ws) {
                         ws.write("data/custeng.tnx", "B\r\n");
                         ASSERT_TRUE(QFile::setPermissions(ws.filePath("data/custeng.tnx"),
                                                           QFile::WriteOwner));
                     },
-                    "Cannot open file ", "data/custeng.tnx", true, std::nullopt, std::nullopt},
+                    "Cannot open file ", "data/custeng.tnx", true, std::nullopt, Definition::None},
         FailureCase{"ReadOnlyDefinition",
                     [](const Workspace& ws) {
                         ws.write("data/Alpha.tnx", OldDefinition);
                         makeReadOnly(ws, "data/Alpha.tnx");
                     },
-                    "Unable to write to ", "data/Alpha.tnx", true, "Alpha\r\n", OldDefinition}),
+                    "Unable to write to ", "data/Alpha.tnx", true, std::nullopt, Definition::Old}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SaveTest, NameTooLongForAFileLeavesTheCatalogueAlone) {
+    writeDataFile("custeng.tnx", "B\r\n");
+    const QString name(300, QLatin1Char('n'));
+    setText("aeenginename", name);
+
+    pressSave();
+
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].kind, Kind::Error);
+    EXPECT_EQ(messages.boxes()[0].text,
+              "Unable to write to " + shownPath("data/" + name + ".tnx") + ".");
+    EXPECT_EQ(dataFile("custeng.tnx"), QByteArray("B\r\n"));
+}
+
+// Longer than the 32,767 characters at which Qt's line edits stop by default.
+const QByteArray LongValue = QByteArray("http://long.example/?q=") + QByteArray(40000, 'v');
+
+TEST_F(SaveTest, LongValuesLoadAndSaveWhole) {
+    writeDataFile("Long.tnx", "[SITE]\r\nSITENAME=Long\r\nURL=" + LongValue + "\r\nACTION=" +
+                                  LongValue + "\r\n[Categories]\r\n5=" + LongValue + "\r\n");
+    loadByName("Long");
+    EXPECT_EQ(text("aeurl").size(), LongValue.size());
+    EXPECT_EQ(text("aeaction").size(), LongValue.size());
+
+    pressSave();
+
+    const QByteArray file = dataFile("Long.tnx").value_or("");
+    EXPECT_TRUE(file.contains("\r\nURL=" + LongValue + "\r\n"));
+    EXPECT_TRUE(file.contains("\r\nACTION=" + LongValue + "\r\n"));
+    EXPECT_TRUE(file.contains("\r\n5=" + LongValue + "\r\n"));
+}
+
+TEST_F(SaveTest, NoBoxLimitsWhatIsTyped) {
+    TExtraFields addDialog(&window());
+    QList<QLineEdit*> edits = window().findChildren<QLineEdit*>();
+    edits += window().engineLoadDialog().findChildren<QLineEdit*>();
+    edits += addDialog.findChildren<QLineEdit*>();
+    // Engine Data's boxes and method, the fields, the categories, the site box, the Load
+    // Engine list and the two boxes of Add Extra Fields.
+    ASSERT_GE(edits.size(), 4 + 15 + 143 + 1 + 1 + 2);
+    for (QLineEdit* edit : edits) {
+        edit->setText(QString::fromLatin1(LongValue));
+        edit->end(false);
+        edit->insert("+typed"); // what typing and pasting do
+        EXPECT_EQ(edit->text().size(), LongValue.size() + 6) << edit->objectName().toStdString();
+    }
+}
 
 class RefusedNameTest : public EngineCommandTest,
                         public ::testing::WithParamInterface<const char*> {};
@@ -239,8 +314,13 @@ TEST_P(RefusedNameTest, SaveWritesNothingAnywhere) {
               QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
-                         ::testing::Values("../Alpha", "a/b", "a\\b", ".", ".."));
+// Names that lead out of the data folder, the catalogue's own name, control characters and
+// the characters that Windows forbids in file names.
+const char* const RefusedNames[] = {
+    "../Alpha", "a/b",     "a\\b", ".",   "..",  "custeng", "CustEng", "two\nlines", "tab\there",
+    "bell\a",   "del\x7f", "a:b",  "a*b", "a?b", "a\"b",    "a<b",     "a>b",        "a|b"};
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest, ::testing::ValuesIn(RefusedNames));
 
 struct BadBoxCase {
     const char* box; // nullptr: an entry of the extra fields list

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "engines/enginefile.h"
 #include "samples.h"
 #include "shell/replyviewer.h"
 #include "shell/testengine.h"
@@ -241,6 +242,7 @@ struct CheckCase {
     const char* siteText;
     const char* engineName; // the editor's engine; only "Example Engine" has a file
     const char* message;
+    Messages::Kind kind; // the test's own checks are plain boxes; a refused name is an error
 };
 
 class CheckTest : public SubmitTest, public ::testing::WithParamInterface<CheckCase> {};
@@ -260,6 +262,8 @@ TEST_P(CheckTest, StopsBeforeSavingOrSending) {
     runTest();
 
     EXPECT_EQ(messageTexts(), QStringList{GetParam().message});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, GetParam().kind);
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(savedDefinition("Example Engine"), before);
     EXPECT_FALSE(QFile::exists(cataloguePath(window().baseDir())));
@@ -268,13 +272,58 @@ TEST_P(CheckTest, StopsBeforeSavingOrSending) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckTest,
     ::testing::Values(CheckCase{"EmptySiteBox", "", "Example Engine",
-                                "You must first select a site to submit to this test engine."},
+                                "You must first select a site to submit to this test engine.",
+                                Messages::Kind::Plain},
                       CheckCase{"SiteBoxPrompt", "Select a site to test with", "Example Engine",
-                                "You must first select a site to submit to this test engine."},
+                                "You must first select a site to submit to this test engine.",
+                                Messages::Kind::Plain},
                       CheckCase{"NeverSaved", "Example Site", "Other Engine",
-                                "Please save this engine before testing it."},
+                                "Please save this engine before testing it.",
+                                Messages::Kind::Plain},
                       CheckCase{"NameLeavingTheDataFolder", "Example Site", "../Example Engine",
-                                "'../Example Engine' is not a valid engine name."}),
+                                "'../Example Engine' is not a valid engine name.",
+                                Messages::Kind::Error},
+                      CheckCase{"CatalogueName", "Example Site", "custeng",
+                                "'custeng' is not a valid engine name.", Messages::Kind::Error}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SubmitTest, DataFileGoneAfterTheSaveIsAPlainMessage) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    prepareExample(server.url("/add"));
+    const QString file = definitionPath(window().baseDir(), "Example Engine");
+    // The file goes while the user reads the reminder.
+    Messages::setAnswerer([&](const Messages::Box& box) {
+        boxes.append({box.kind, box.text, {}, led()->state()});
+        if (box.text == Reminder) QFile::remove(file);
+        return true;
+    });
+
+    runTest();
+
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].text, "Data file for Example Engine missing.");
+    EXPECT_EQ(boxes[1].kind, Messages::Kind::Plain);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(SubmitTest, SiteTextOutsideWindows1252MatchesNoMappedSite) {
+    TestServer server;
+    server.onPost("/add", answerThanks);
+    server.start();
+    // "?" is what a lossy conversion makes of the last character of the site text.
+    workspace.write("sites/tnxurlsrev.tnx", "[http://x.example/?]\r\nprofile=Other\r\n");
+    workspace.write("sites/tnxprofiles.tnx",
+                    "[Other]\r\nFORWARD=http://\r\nURL=other.example\r\nTITLE=Other\r\n");
+    prepareExample(server.url("/add"));
+    siteBox()->setEditText(QString::fromUtf8("http://x.example/\u0101"));
+
+    runTest();
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, ExampleEncoded.toStdString()) << "the site in hand, not Other";
+}
 
 } // namespace

@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWheelEvent>
 
 #include "editorfixture.h"
 
@@ -89,8 +91,71 @@ INSTANTIATE_TEST_SUITE_P(
                                     QTest::mouseClick(tabs, Qt::LeftButton, {},
                                                       tabs->tabRect(2).center());
                                     QTest::keyClick(tabs, Qt::Key_Right);
+                                }},
+                      FrontCase{"MouseWheelOverTheTabs",
+                                [](QWidget*, QWidget*, QTabBar* tabs) {
+                                    // One page per notch, from the first page to the fourth.
+                                    for (int notch = 0; notch < CreateTestPage; ++notch) {
+                                        const QPointF at = tabs->tabRect(0).center();
+                                        QWheelEvent wheel(at, tabs->mapToGlobal(at), {}, {0, -120},
+                                                          Qt::NoButton, {}, Qt::NoScrollPhase,
+                                                          false);
+                                        QApplication::sendEvent(tabs, &wheel);
+                                    }
                                 }}),
     [](const ::testing::TestParamInfo<FrontCase>& info) { return info.param.how; });
+
+// The menu bar hands the focus back to the control it came from when it closes; that is no
+// entry into the page, whichever way the menu bar was left.
+struct MenuBarCase {
+    const char* how;
+    void (*useMenuBar)(QWidget* focus);
+    const char* label; // the label afterwards
+};
+
+void PrintTo(const MenuBarCase& c, std::ostream* out) {
+    *out << c.how;
+}
+
+class MenuBarHandsFocusBack : public EngineLabelTest,
+                              public ::testing::WithParamInterface<MenuBarCase> {};
+
+TEST_P(MenuBarHandsFocusBack, IsNoEntryIntoThePage) {
+    name->setText("First");
+    clickTab(CreateTestPage);
+    clickInto(siteBox->lineEdit());
+    ASSERT_EQ(label->text(), "First");
+    name->setText("Second");
+
+    GetParam().useMenuBar(siteBox);
+
+    EXPECT_EQ(QApplication::focusWidget(), siteBox);
+    EXPECT_EQ(label->text(), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MenuBarHandsFocusBack,
+    ::testing::Values(MenuBarCase{"AltThenEscape",
+                                  [](QWidget* focus) {
+                                      QTest::keyClick(focus, Qt::Key_Alt);
+                                      ASSERT_TRUE(
+                                          qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+                                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                                  },
+                                  "First"},
+                      MenuBarCase{"ClearAllFieldsChosenWithTheKeyboard",
+                                  [](QWidget* focus) {
+                                      QTest::keyClick(focus, Qt::Key_Alt);
+                                      ASSERT_TRUE(
+                                          qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+                                      // File is the first menu, Clear all Fields its first item.
+                                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                                      QWidget* menu = QApplication::activePopupWidget();
+                                      ASSERT_TRUE(menu);
+                                      QTest::keyClick(menu, Qt::Key_Return);
+                                  },
+                                  "None Loaded"}),
+    [](const ::testing::TestParamInfo<MenuBarCase>& info) { return info.param.how; });
 
 TEST_F(EngineLabelTest, TabKeyFromTheTabsEntersThePage) {
     name->setText("Keyboard Engine");

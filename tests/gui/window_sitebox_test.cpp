@@ -6,7 +6,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <QDir>
+
 #include "editorfixture.h"
+#include "messagelog.h"
 
 namespace {
 
@@ -93,6 +96,23 @@ TEST_F(SiteBoxTest, ChangesMadeByTheProgramLoadNothing) {
     siteBox->setEditText("Abc");
     siteBox->setCurrentIndex(0);
     EXPECT_EQ(window().record(), Tform1{});
+}
+
+class SiteListTest : public EditorTest {};
+
+TEST_F(SiteListTest, ListThatCannotBeReadIsReportedWithItsPath) {
+    // A folder in the list's place: a file that is there but cannot be read, even by root.
+    ASSERT_TRUE(QDir(workspace.path()).mkpath("sites/tnxplist.tnx"));
+    MessageLog log;
+
+    showWindow();
+
+    ASSERT_EQ(log.boxes().size(), 1);
+    EXPECT_EQ(log.boxes()[0].kind, Messages::Kind::Error);
+    EXPECT_EQ(log.boxes()[0].text,
+              "Cannot open file " +
+                  QDir::toNativeSeparators(workspace.filePath("sites/tnxplist.tnx")) + ".");
+    EXPECT_EQ(control<QComboBox>("ComboBox1")->count(), 0);
 }
 
 } // namespace

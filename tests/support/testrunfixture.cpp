@@ -20,7 +20,7 @@ constexpr int WaitMs = 20000;
 
 void TestRunTest::SetUp() {
     Messages::setAnswerer([this](const Messages::Box& box) {
-        boxes.append({box.text, viewer()->toPlainText(), led()->state()});
+        boxes.append({box.kind, box.text, viewer()->toPlainText(), led()->state()});
         return true;
     });
 }

@@ -9,6 +9,7 @@
 
 #include "editorfixture.h"
 #include "engines/enginefile.h"
+#include "shell/messages.h"
 #include "shell/statusled.h"
 
 class EngineTest;
@@ -25,6 +26,7 @@ class TestRunTest : public EditorTest {
     // A message box as the user met it: its text, the reply pane's text and the light's
     // state at that moment.
     struct ShownBox {
+        Messages::Kind kind;
         QString text;
         QString page;
         StatusLed::State led;
