@@ -182,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Counts, BadExtraFieldCount,
 
 TEST_F(EngineFileTest, CountBeyondTheLimitIsTooLargeNotInvalid) {
     writeBytes(path("e.tnx"), "[ExtraFields]\r\nextrafields=100001\r\nextra1=a\r\n");
-    EngineDefinition engine = fullEngine();
+    EngineDefinition engine = Samples::fullEngine();
     EXPECT_EQ(readEngineDefinition(path("e.tnx"), engine),
               "'100001' is too large a number of extra fields");
-    EXPECT_EQ(engine, fullEngine());
+    EXPECT_EQ(engine, Samples::fullEngine());
 }
 
 struct ParseCase {

@@ -323,7 +323,7 @@ TEST_F(SubmitTest, SiteTextOutsideWindows1252MatchesNoMappedSite) {
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].body, ExampleEncoded.toStdString()) << "the site in hand, not Other";
+    EXPECT_EQ(requests[0].body, Samples::ExampleEncoded.toStdString()) << "the site in hand, not Other";
 }
 
 } // namespace
