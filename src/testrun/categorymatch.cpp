@@ -62,8 +62,23 @@ struct Choice {
 };
 
 struct Category {
-    WordSet parent; // "Business"
-    WordSet child;  // "Finance"; empty for "Business => General" and "Miscellaneous"
+    WordSet parent;               // "Business"
+    WordSet child;                // "Finance"; empty for "Business => General" and "Miscellaneous"
+    std::vector<WordSet> aliases; // other names of the parent ("Health" for "Medical")
+    WordSet parentWords;          // the parent's words and its aliases'
+};
+
+// Other names directories give the top-level groups.
+struct ParentAlias {
+    const char* parent;
+    const char* alias;
+};
+constexpr ParentAlias ParentAliases[] = {
+    {"Medical", "Health"},           {"Consumer", "Shopping"},    {"Computer", "Internet"},
+    {"Travel", "Tourism"},           {"Real Estate", "Property"}, {"Business", "Commerce"},
+    {"Business", "Economy"},         {"Sports", "Recreation"},    {"Manufacturing", "Industry"},
+    {"Transportation", "Transport"}, {"Automotive", "Autos"},     {"Automotive", "Cars"},
+    {"Government", "Politics"},      {"Education", "Schools"},    {"Miscellaneous", "Other"},
 };
 
 bool isPlaceholder(const SelectOption& option) {
@@ -196,8 +211,18 @@ class Matcher {
                 if (child.compare(u"General", Qt::CaseInsensitive) != 0)
                     category.child = vocabulary.wordsOfText(child);
             }
-            parentVocabulary_.insert(parentVocabulary_.end(), category.parent.begin(),
-                                     category.parent.end());
+            const QString parentName = (split < 0 ? name : name.left(split)).trimmed();
+            category.parentWords = category.parent;
+            for (const ParentAlias& alias : ParentAliases) {
+                if (parentName != QLatin1StringView(alias.parent)) continue;
+                category.aliases.push_back(vocabulary.wordsOfText(alias.alias));
+                category.parentWords.insert(category.parentWords.end(),
+                                            category.aliases.back().begin(),
+                                            category.aliases.back().end());
+            }
+            std::sort(category.parentWords.begin(), category.parentWords.end());
+            parentVocabulary_.insert(parentVocabulary_.end(), category.parentWords.begin(),
+                                     category.parentWords.end());
             categories_.push_back(std::move(category));
         }
         std::sort(parentVocabulary_.begin(), parentVocabulary_.end());
@@ -210,8 +235,10 @@ class Matcher {
     double score(const Category& category, const Choice& choice) const {
         if (category.child.empty()) {
             if (choice.leaf == category.parent) return choice.hasParent ? 50 : 100;
+            for (const WordSet& alias : category.aliases)
+                if (choice.leaf == alias) return choice.hasParent ? 0 : 90;
             if ((choice.leaf == general_ || choice.leaf == other_) &&
-                overlaps(choice.parentWords, category.parent))
+                overlaps(choice.parentWords, category.parentWords))
                 return 90;
             const double fit = leafFit(category.parent, category.parent, choice.leaf);
             return choice.hasParent ? 0 : 80 * fit;
@@ -220,7 +247,7 @@ class Matcher {
         if (fit <= 0) return 0;
         if (includes(choice.leaf, category.parent)) return 95 * fit;
         if (!choice.hasParent) return 80 * fit;
-        return overlaps(choice.parentWords, category.parent) ? 100 * fit : 0;
+        return overlaps(choice.parentWords, category.parentWords) ? 100 * fit : 0;
     }
 
   private:

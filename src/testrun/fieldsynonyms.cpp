@@ -60,6 +60,20 @@ constexpr FieldPhrase TitlePhrases[] = {
     {"listing name", 90},
     {"name of your site", 90},
     {"name of your website", 90},
+    {"product name", 95},
+    {"app name", 95},
+    {"tool name", 95},
+    {"startup name", 95},
+    {"project name", 90},
+    {"service name", 85},
+    // French, German, Spanish and Italian directory scripts
+    {"titre", 100},
+    {"titel", 100},
+    {"titulo", 100},
+    {"titolo", 100},
+    {"nom du site", 95},
+    {"seitenname", 95},
+    {"nombre del sitio", 95},
     {"meta", -30},
 };
 constexpr const char* TitleNever[] = {
@@ -85,6 +99,13 @@ constexpr FieldPhrase DescPhrases[] = {
     {"full", -20},
     {"detailed", -25},
     {"meta", -40},
+    {"describe", 85},
+    {"comment", 50},
+    {"comments", 50},
+    // French, German, Spanish and Italian directory scripts
+    {"beschreibung", 100},
+    {"descripcion", 100},
+    {"descrizione", 100},
 };
 constexpr const char* DescNever[] = {
     "keyword",  "keywords", "title",   "url",  "recpr",  "reciprocal",
@@ -96,36 +117,62 @@ constexpr FieldPhrase CategoryPhrases[] = {
     {"cat id", 100},    {"catid", 100},       {"cid", 85},         {"categories", 95},
     {"section", 75},    {"topic", 70},        {"subcategory", 80}, {"directory", 50},
     {"link group", 70}, {"linkgroup", 70},    {"genre", 60},       {"parent", 40},
-    {"suggest", -30},   {"new", -20},
+    {"suggest", -30},   {"new", -20},         {"rubrique", 100},   {"categorie", 100},
+    {"kategorie", 100}, {"categoria", 100},   {"rubrik", 100},
 };
 constexpr const char* CategoryNever[] = {"type", "sort", "order", "search"};
 
 constexpr FieldPhrase KeywordsPhrases[] = {
-    {"keywords", 100},  {"keyword", 100},     {"meta keywords", 100},
-    {"key words", 100}, {"tags", 95},         {"tag", 85},
-    {"keys", 80},       {"search terms", 80}, {"site keywords", 100},
+    {"keywords", 100},      {"keyword", 100},
+    {"meta keywords", 100}, {"key words", 100},
+    {"tags", 95},           {"tag", 85},
+    {"keys", 80},           {"search terms", 80},
+    {"site keywords", 100}, {"mots cles", 100},
+    {"mots clés", 100},     {"schlagworte", 100},
+    {"stichworte", 100},    {"palabras clave", 100},
 };
 constexpr const char* KeywordsNever[] = {"captcha"};
 
 constexpr FieldPhrase NamePhrases[] = {
-    {"name", 90},      {"your name", 100},      {"full name", 100},      {"owner name", 100},
-    {"owner", 80},     {"contact name", 100},   {"contact person", 100}, {"contact", 60},
-    {"author", 85},    {"author name", 100},    {"webmaster", 75},       {"webmaster name", 100},
-    {"submitter", 80}, {"submitter name", 100}, {"real name", 100},      {"first name", 70},
-    {"person", 70},    {"yourname", 100},       {"ownername", 100},      {"contactname", 100},
+    {"name", 90},
+    {"your name", 100},
+    {"full name", 100},
+    {"owner name", 100},
+    {"owner", 80},
+    {"contact name", 100},
+    {"contact person", 100},
+    {"contact", 60},
+    {"author", 85},
+    {"author name", 100},
+    {"webmaster", 75},
+    {"webmaster name", 100},
+    {"submitter", 80},
+    {"submitter name", 100},
+    {"real name", 100},
+    {"first name", 70},
+    {"person", 70},
+    {"yourname", 100},
+    {"ownername", 100},
+    {"contactname", 100},
+    {"founder", 70},
+    {"nom", 80},
+    {"votre nom", 100},
+    {"nombre", 80},
 };
 constexpr const char* NameNever[] = {
     "site",     "website", "web",          "link",         "company",  "business", "user",
     "username", "login",   "domain",       "cat",          "category", "file",     "anchor",
     "page",     "title",   "organisation", "organization", "firm",     "last",     "surname",
     "email",    "mail",    "phone",        "fax",          "tel",      "address",  "url",
-    "listing",  "product", "app",          "sitename",     "keyword",  "keywords",
+    "product",  "app",     "sitename",     "keyword",      "keywords", "startup",  "tool",
+    "project",  "service", "brand",        "du",           "sitio",    "seite",
 };
 
 constexpr FieldPhrase EmailPhrases[] = {
     {"email", 100},        {"e mail", 100},       {"mail", 80},           {"email address", 100},
     {"your email", 100},   {"owner email", 100},  {"contact email", 100}, {"webmaster email", 100},
     {"author email", 100}, {"emailaddress", 100}, {"youremail", 100},     {"owneremail", 100},
+    {"courriel", 100},
 };
 constexpr const char* EmailNever[] = {
     "confirm", "confirmation", "verify", "repeat", "retype", "again", "reenter", "paypal", "friend",

@@ -21,7 +21,9 @@ struct Source {
     QStringList words;
     QString joined;
     double weight;
-    bool strong; // a word that rules a field out rules it out for the whole control
+    bool strong;           // a word that rules a field out rules it out for the whole control
+    QStringList vetoWords; // the words checked against a field's "never" list
+    QString vetoJoined;
 };
 
 // A control the user types into or picks from; radios of one name are one candidate.
@@ -38,13 +40,34 @@ bool isTextType(const QString& type) {
            type == u"tel" || type == u"number";
 }
 
+// The last part of a structured name: "startup[founder]" gives "founder",
+// "ctl00$Main$txtUrl" "txtUrl", "form:email" "email". The parts before it name the thing
+// the form is about, so they count for matching ("site[name]" is the site's title) but
+// never rule a field out.
+QString lastPart(const QString& name) {
+    qsizetype open = name.lastIndexOf(u'[');
+    if (open >= 0) {
+        const qsizetype close = name.indexOf(u']', open);
+        const QString inner = name.mid(open + 1, close < 0 ? -1 : close - open - 1);
+        if (!inner.trimmed().isEmpty()) return inner;
+    }
+    for (QChar separator : {u'$', u':', u'.'}) {
+        const qsizetype at = name.lastIndexOf(separator);
+        if (at >= 0 && at + 1 < name.size()) return name.mid(at + 1);
+    }
+    return name;
+}
+
 void addSource(Candidate& candidate, const QString& text, double weight, bool strong,
-               int lastWords = 0) {
+               int lastWords = 0, bool structured = false) {
     QStringList words = wordsOf(text);
     if (lastWords > 0 && words.size() > lastWords) words = words.mid(words.size() - lastWords);
     if (words.isEmpty()) return;
     QString joined = words.join(QString());
-    candidate.sources.push_back({std::move(words), std::move(joined), weight, strong});
+    QStringList vetoWords = structured ? wordsOf(lastPart(text)) : words;
+    QString vetoJoined = vetoWords.join(QString());
+    candidate.sources.push_back({std::move(words), std::move(joined), weight, strong,
+                                 std::move(vetoWords), std::move(vetoJoined)});
 }
 
 std::vector<Candidate> candidatesOf(const PageForm& form) {
@@ -52,7 +75,7 @@ std::vector<Candidate> candidatesOf(const PageForm& form) {
     QHash<QString, int> radioGroups;
     for (int i = 0; i < form.controls.size(); ++i) {
         const FormControl& c = form.controls[i];
-        if (c.name.isEmpty() || c.disabled) continue;
+        if (c.name.isEmpty() || c.disabled || c.readOnly) continue;
         Kind kind;
         if (c.tag == u"textarea")
             kind = Kind::TextArea;
@@ -73,8 +96,8 @@ std::vector<Candidate> candidatesOf(const PageForm& form) {
             radioGroups.insert(c.name, int(candidates.size()));
         }
         Candidate candidate{kind, c.type, {i}, {}, c.placeholder};
-        addSource(candidate, c.name, 1.0, true);
-        addSource(candidate, c.id, 0.9, true);
+        addSource(candidate, c.name, 1.0, true, 0, true);
+        addSource(candidate, c.id, 0.9, true, 0, true);
         if (kind != Kind::Radio) {
             addSource(candidate, c.label, 0.95, true);
             addSource(candidate, c.ariaLabel, 0.95, true);
@@ -91,10 +114,10 @@ std::vector<Candidate> candidatesOf(const PageForm& form) {
 
 bool hasWord(const Source& source, const char* word) {
     const QLatin1StringView w(word);
-    for (const QString& own : source.words)
+    for (const QString& own : source.vetoWords)
         if (own == w) return true;
-    return source.words.size() == 1 && w.size() >= 4 && source.joined.size() <= 24 &&
-           source.joined.contains(w);
+    return source.vetoWords.size() == 1 && w.size() >= 4 && source.vetoJoined.size() <= 24 &&
+           source.vetoJoined.contains(w);
 }
 
 // Phrases split into words once.
@@ -141,6 +164,7 @@ double sourceScore(const PreparedField& field, const Source& source) {
 
 double fieldScore(int fieldIndex, const Candidate& candidate) {
     const PreparedField& field = preparedFields()[fieldIndex];
+    const auto field_ = static_cast<StandardField>(fieldIndex);
     double best = 0;
     double others = 0;
     for (const Source& source : candidate.sources) {
@@ -155,10 +179,12 @@ double fieldScore(int fieldIndex, const Candidate& candidate) {
         others += qMin(score, best);
         best = qMax(best, score);
     }
+    // A text area that names no field is most likely the description.
+    if (best <= 0 && candidate.kind == Kind::TextArea && field_ == StandardField::Desc)
+        return Threshold + 5;
     if (best <= 0) return 0;
     double score = best + qMin(20.0, 0.15 * others);
 
-    const auto field_ = static_cast<StandardField>(fieldIndex);
     auto is = [&](std::initializer_list<StandardField> fields) {
         return std::find(fields.begin(), fields.end(), field_) != fields.end();
     };
@@ -173,7 +199,7 @@ double fieldScore(int fieldIndex, const Candidate& candidate) {
         break;
     case Kind::TextArea:
         if (is({StandardField::Desc}))
-            score += 10;
+            score = qMax(score + 10, Threshold + 5);
         else if (!is({StandardField::Keywords, StandardField::Address}))
             score *= 0.5;
         break;
@@ -284,6 +310,7 @@ bool looksRandom(const QString& value) {
 
 bool isFreshName(const QString& name) {
     const QString lower = name.toLower();
+    if (lower.contains(u"generator")) return false; // ASP.NET's page constant
     for (const char* part : {"csrf", "xsrf", "token", "nonce", "authenticity", "viewstate",
                              "eventvalidation", "formkey", "form_key", "form_build_id", "sessid",
                              "session", "captcha", "hash", "timestamp", "_sid"})
@@ -304,12 +331,22 @@ bool markedRequired(const FormControl& c) {
 }
 
 bool mentionsCaptcha(const FormControl& c) {
+    for (const QString* attribute : {&c.name, &c.id, &c.className})
+        if (attribute->contains(u"captcha", Qt::CaseInsensitive)) return true;
     const QString text = (c.label + u' ' + c.cellLabel + u' ' + c.placeholder + u' ' + c.ariaLabel +
                           u' ' + c.precedingText.right(40))
                              .toLower();
     return text.contains(u"captcha") || text.contains(u"security code") ||
            text.contains(u"verification code") || text.contains(u"anti-spam") ||
            text.contains(u"antispam code");
+}
+
+// An unticked box that agrees to the rules or terms: engines often refuse a site without it.
+bool asksConsent(const FormControl& c) {
+    if (c.required) return true;
+    const QStringList words = wordsOf(c.label + u' ' + c.followingText.left(60) + u' ' + c.name);
+    return hasAnyWord(
+        words, {"agree", "agreerules", "accept", "terms", "rules", "conditions", "tos", "consent"});
 }
 
 QString describe(const FormControl& c) {
@@ -337,13 +374,14 @@ bool mentionsAny(const QString& script, std::initializer_list<const char*> parts
     return false;
 }
 
-// An action of "javascript:", or an empty or "#" action with a script on the form that
-// sets the address, sends the form itself or stops the plain submission. A script that
-// only checks the fields (onsubmit="return check()") leaves the page's address in force.
+// An action of "javascript:" or "#" (a page that posts to itself leaves the action empty),
+// or no action and a script on the form that sets the address, sends the form itself or
+// stops the plain submission. A script that only checks the fields (onsubmit="return
+// check()") leaves the page's address in force.
 bool actionSetByScript(const PageForm& form, int submitter) {
     const QString action = form.actionAttribute.toLower();
-    if (action.startsWith(u"javascript:")) return true;
-    if (!action.isEmpty() && action != u"#") return false;
+    if (action.startsWith(u"javascript:") || action == u"#") return true;
+    if (!action.isEmpty()) return false;
     QString scripts = form.onSubmit;
     if (submitter >= 0) scripts += u' ' + form.controls[submitter].onClick;
     if (mentionsAny(scripts, {"action", "ajax", "fetch(", "xmlhttprequest", "$.post", ".submit(",
@@ -387,12 +425,14 @@ FormProposal proposeDefinition(const PageForm& form) {
     bool captcha = !form.captchaHints.isEmpty();
     QStringList captchaNames = form.captchaHints;
     QStringList requiredUnfilled;
+    QStringList unticked;
     bool fileUpload = false;
     for (int i = 0; i < form.controls.size(); ++i) {
         const FormControl& c = form.controls[i];
         if (mentionsCaptcha(c)) {
             captcha = true;
-            if (!captchaNames.contains(describe(c))) captchaNames.append(describe(c));
+            if (!captchaNames.contains(describe(c), Qt::CaseInsensitive))
+                captchaNames.append(describe(c));
         }
         if (mapped[i] || c.disabled) continue;
         if (c.type == u"file") {
@@ -413,7 +453,10 @@ FormProposal proposeDefinition(const PageForm& form) {
         }
         if (c.type == u"reset" || c.type == u"button") continue;
         if (c.type == u"checkbox" || c.type == u"radio") {
-            if (c.checked) addExtra(proposal, c.name, c.value);
+            if (c.checked)
+                addExtra(proposal, c.name, c.value);
+            else if (c.type == u"checkbox" && asksConsent(c) && !unticked.contains(c.name))
+                unticked.append(c.name);
             continue;
         }
         if (c.tag == u"select") {
@@ -464,6 +507,11 @@ FormProposal proposeDefinition(const PageForm& form) {
                                  "refuse a submission sent as a plain form.");
     if (fileUpload)
         proposal.warnings.append("The form uploads a file, which a submission cannot send.");
+    for (const QString& name : unticked)
+        proposal.warnings.append(
+            QString("The form asks to tick %1 (the rules or terms); add \"%1,on\" or its value "
+                    "as an extra field if the engine needs it.")
+                .arg(name));
     for (const QString& name : requiredUnfilled)
         proposal.warnings.append(
             QString("The form requires %1, which no standard field fills.").arg(name));

@@ -135,7 +135,7 @@ QByteArray charsetFromMeta(QByteArrayView body) {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
     GumboOutput* output = gumbo_parse_with_options(&options, head.constData(), head.size());
-    QByteArray found = metaCharset(output->document);
+    QByteArray found = metaCharset(output->root);
     gumbo_destroy_output(&options, output);
     return found;
 }

@@ -48,7 +48,7 @@ QString gatherText(const GumboNode* root, qsizetype cap) {
             continue;
         }
         if (!isElement(node)) continue;
-        switch (elementOf(node).tag) {
+        switch (node == root ? GUMBO_TAG_UNKNOWN : elementOf(node).tag) {
         case GUMBO_TAG_SCRIPT:
         case GUMBO_TAG_STYLE:
         case GUMBO_TAG_SELECT:
@@ -431,6 +431,7 @@ void Walker::addControl(const GumboNode* node) {
     c.title = attribute(e, "title").simplified();
     c.onClick = attribute(e, "onclick");
     c.disabled = hasAttribute(e, "disabled");
+    c.readOnly = hasAttribute(e, "readonly");
     c.required = hasAttribute(e, "required") || lowerAttribute(e, "aria-required") == u"true";
     for (const FieldsetScope& fieldset : fieldsets_)
         c.disabled = c.disabled || fieldset.disabled;
@@ -546,7 +547,7 @@ QList<PageForm> Walker::assemble() {
     const QUrl base = baseFound_ ? pageUrl_.resolved(QUrl(baseHref_)) : pageUrl_;
     auto resolve = [&](const QString& href) {
         QUrl url = href.isEmpty() ? pageUrl_ : base.resolved(QUrl(href));
-        if (href.isEmpty()) url.setFragment(QString());
+        url.setFragment(QString()); // never sent to the server
         return url.toString(QUrl::FullyEncoded);
     };
 

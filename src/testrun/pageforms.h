@@ -37,6 +37,7 @@ struct FormControl {
     bool checked = false;
     bool disabled = false; // the control or an enclosing fieldset is disabled
     bool required = false;
+    bool readOnly = false;
     QList<SelectOption> options; // select only
 };
 
