@@ -1,8 +1,10 @@
 # Convenience front for CMake: `make run` starts the program, `make test` runs the tests.
 BUILD ?= build
 CMAKE_FLAGS ?=
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test bench fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -22,5 +24,9 @@ test: build
 bench: build
 	$(BUILD)/bench/engbldr_bench
 
+# Each fuzz target runs FUZZ_SECONDS seconds in its own clang build directory.
+fuzz: setup
+	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -195,7 +195,7 @@ std::vector<Choice> choicesOf(const PageForm& form, int control, Vocabulary& voc
 
 class Matcher {
   public:
-    Matcher(Vocabulary& vocabulary) {
+    explicit Matcher(Vocabulary& vocabulary) {
         for (int i = 0; i < Categories::Count; ++i) {
             const QString name = QString::fromLatin1(Categories::name(i));
             qsizetype split = name.indexOf(u"=>");
@@ -285,8 +285,14 @@ class Matcher {
 
 void proposeCategories(const PageForm& form, int control,
                        std::array<CategoryProposal, Categories::Count>& proposals) {
-    Vocabulary vocabulary;
-    const Matcher matcher(vocabulary);
+    // The category words are learnt once; each page's options add their words to a copy.
+    static const auto prepared = [] {
+        Vocabulary words;
+        Matcher matcher(words);
+        return std::pair{words, matcher};
+    }();
+    Vocabulary vocabulary = prepared.first;
+    const Matcher& matcher = prepared.second;
     const std::vector<Choice> choices = choicesOf(form, control, vocabulary);
     for (int i = 0; i < Categories::Count; ++i) {
         const Category& category = matcher.category(i);
