@@ -440,6 +440,7 @@ FormProposal proposeDefinition(const PageForm& form) {
             continue;
         }
         if (c.type == u"image") {
+            // A browser sends the point clicked on the image; 0,0 stands for any click.
             if (i != submitter) continue;
             const QString prefix = c.name.isEmpty() ? QString() : c.name + u'.';
             addExtra(proposal, prefix + u'x', "0");
@@ -465,7 +466,7 @@ FormProposal proposeDefinition(const PageForm& form) {
                 if (option.selected) chosen.append(&option);
             if (c.type == u"select-one") {
                 if (chosen.size() > 1) chosen = {chosen.last()};
-                if (chosen.isEmpty())
+                if (chosen.isEmpty() && !c.listBox)
                     for (const SelectOption& option : c.options)
                         if (!option.disabled) {
                             chosen.append(&option);

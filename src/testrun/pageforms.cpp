@@ -194,6 +194,7 @@ class Walker {
     void addControl(const GumboNode* node);
     void addOption(const GumboNode* node);
     void noteCaptcha(const GumboElement& e);
+    void noteCaptchaWithin(const GumboNode* root);
     void closeFollowingText();
     QList<PageForm> assemble();
 
@@ -359,6 +360,16 @@ void Walker::enter(Frame& frame) {
         if (!fieldsets_.empty() && fieldsets_.back().legend.isEmpty())
             fieldsets_.back().legend = labelText(node);
         break;
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_NOSCRIPT:
+        // A browser runs scripts: a <noscript> is text to it, and a <template>'s content
+        // belongs to no form. Only a CAPTCHA fallback inside is worth noting.
+        frame.next = e.children.length;
+        if (e.original_end_tag.data)
+            discardEndTagsWithin(e.original_tag.data,
+                                 size_t(e.original_end_tag.data - e.original_tag.data));
+        if (e.tag == GUMBO_TAG_NOSCRIPT) noteCaptchaWithin(node);
+        break;
     case GUMBO_TAG_SCRIPT:
         noteCaptcha(e);
         [[fallthrough]];
@@ -413,6 +424,19 @@ void Walker::noteCaptcha(const GumboElement& e) {
             hints_.push_back({e.start_pos.offset, value.left(80)});
             return;
         }
+    }
+}
+
+void Walker::noteCaptchaWithin(const GumboNode* root) {
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (!isElement(node)) continue;
+        if (node != root) noteCaptcha(elementOf(node));
+        const GumboVector& children = elementOf(node).children;
+        for (unsigned i = 0; i < children.length; ++i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i]));
     }
 }
 
@@ -474,6 +498,7 @@ void Walker::addControl(const GumboNode* node) {
     default: // select
         c.tag = "select";
         c.type = hasAttribute(e, "multiple") ? "select-multiple" : "select-one";
+        c.listBox = attribute(e, "size").trimmed().toInt() > 1;
         break;
     }
     if (c.type == u"submit" || c.type == u"image") {

@@ -38,6 +38,7 @@ struct FormControl {
     bool disabled = false; // the control or an enclosing fieldset is disabled
     bool required = false;
     bool readOnly = false;
+    bool listBox = false; // a select shown as a list (size > 1): nothing is picked by default
     QList<SelectOption> options; // select only
 };
 

@@ -154,6 +154,16 @@ const QuirkCase QuirkCases[] = {
      "type=checkbox name=box2 checked><input type=radio name=r value=a><input type=radio "
      "name=r value=b checked><input value=nameless><input type=reset name=rs value=r></form>",
      [](const PageReading&, const FormProposal& p) { EXPECT_EQ(text(extras(p)), "box2=on&r=b"); }},
+    {"NoscriptAndTemplateHoldNoControls",
+     "<form><input name=url><noscript><div class=g-recaptcha-fallback><textarea "
+     "name=g-recaptcha-response></textarea></div></noscript><template><input name=row "
+     "value=1></template><select name=pick size=4><option>A<option>B</select></form>",
+     [](const PageReading& r, const FormProposal& p) {
+         EXPECT_EQ(text(extras(p)), "");
+         EXPECT_EQ(r.forms[0].controls.size(), 2);
+         ASSERT_EQ(p.warnings.size(), 1);
+         EXPECT_TRUE(p.warnings[0].contains(u"CAPTCHA"));
+     }},
     {"ImageSubmitSendsItsClickPoint",
      "<form><input name=url><input type=image name=go src=go.png></form>",
      [](const PageReading&, const FormProposal& p) {
