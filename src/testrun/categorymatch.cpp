@@ -245,12 +245,24 @@ class Matcher {
         }
         const double fit = leafFit(category.child, category.parent, choice.leaf);
         if (fit <= 0) return 0;
+        // A top-level "Sports" is the general category, not "Automotive => Sports".
+        if (!choice.hasParent && isOtherParent(choice.leaf, category)) return 0;
         if (includes(choice.leaf, category.parent)) return 95 * fit;
         if (!choice.hasParent) return 80 * fit;
         return overlaps(choice.parentWords, category.parentWords) ? 100 * fit : 0;
     }
 
   private:
+    bool isOtherParent(const WordSet& leaf, const Category& own) const {
+        for (const Category& other : categories_) {
+            if (other.parent == own.parent) continue;
+            if (leaf == other.parent) return true;
+            for (const WordSet& alias : other.aliases)
+                if (leaf == alias) return true;
+        }
+        return false;
+    }
+
     // How well an option's own words stand for a category's words.
     double leafFit(const WordSet& wanted, const WordSet& parent, const WordSet& leaf) const {
         if (leaf.empty()) return 0;

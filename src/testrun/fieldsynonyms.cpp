@@ -31,6 +31,8 @@ constexpr FieldPhrase UrlPhrases[] = {
     {"site", 60},         {"domain", 70},
     {"www", 70},          {"http", 60},
     {"your site", 80},    {"address of your site", 95},
+    {"web page", 85},     {"webpage", 85},
+    {"page url", 90},     {"site link", 90},
 };
 constexpr const char* UrlNever[] = {
     "recpr",  "reciprocal",  "recip",   "recurl",   "backlink", "back",  "linkback",
@@ -181,7 +183,9 @@ constexpr const char* EmailNever[] = {
 constexpr FieldPhrase CompanyPhrases[] = {
     {"company", 100},     {"company name", 100}, {"business", 85},     {"business name", 100},
     {"organization", 95}, {"organisation", 95},  {"org", 70},          {"firm", 85},
-    {"corporation", 85},  {"employer", 70},      {"companyname", 100},
+    {"corporation", 85},  {"employer", 70},      {"companyname", 100}, {"firma", 100},
+    {"société", 100},     {"societe", 100},      {"entreprise", 100},  {"empresa", 100},
+    {"azienda", 100},     {"unternehmen", 100},
 };
 constexpr const char* CompanyNever[] = {"phone", "email", "mail", "address", "url", "type"};
 
@@ -194,33 +198,40 @@ constexpr FieldPhrase PhonePhrases[] = {
     {"phone", 100},        {"telephone", 100},     {"tel", 90},
     {"phone number", 100}, {"phone no", 100},      {"mobile", 75},
     {"cell", 60},          {"contact number", 90}, {"telephone number", 100},
-    {"phonenumber", 100},  {"tel no", 100},
+    {"phonenumber", 100},  {"tel no", 100},        {"telefon", 100},
+    {"téléphone", 100},    {"telephone", 100},     {"teléfono", 100},
+    {"telefono", 100},
 };
 constexpr const char* PhoneNever[] = {"fax", "telefax"};
 
 constexpr FieldPhrase CountryPhrases[] = {
-    {"country", 100},
-    {"nation", 80},
-    {"country code", 90},
-    {"land", 50},
+    {"country", 100}, {"nation", 80}, {"country code", 90}, {"land", 50},
+    {"pays", 100},    {"pais", 100},  {"país", 100},        {"paese", 100},
 };
 constexpr const char* CountryNever[] = {"phone"};
 
 constexpr FieldPhrase ZipPhrases[] = {
-    {"zip", 100},        {"zip code", 100},        {"zipcode", 100}, {"postal code", 100},
-    {"postcode", 100},   {"post code", 100},       {"postal", 90},   {"plz", 90},
-    {"postalcode", 100}, {"zip postal code", 100},
+    {"zip", 100},           {"zip code", 100},
+    {"zipcode", 100},       {"postal code", 100},
+    {"postcode", 100},      {"post code", 100},
+    {"postal", 90},         {"plz", 90},
+    {"postalcode", 100},    {"zip postal code", 100},
+    {"code postal", 100},   {"codigo postal", 100},
+    {"código postal", 100}, {"cap", 60},
 };
 constexpr const char* ZipNever[] = {"email"};
 
 constexpr FieldPhrase StatePhrases[] = {
-    {"state", 100}, {"province", 100},       {"region", 85},
-    {"county", 80}, {"state province", 100}, {"prov", 80},
+    {"state", 100},      {"province", 100},       {"region", 85},
+    {"county", 80},      {"state province", 100}, {"prov", 80},
+    {"bundesland", 100}, {"provincia", 100},      {"estado", 90},
 };
 constexpr const char* StateNever[] = {"country", "city"};
 
 constexpr FieldPhrase CityPhrases[] = {
-    {"city", 100}, {"town", 95}, {"locality", 85}, {"suburb", 75}, {"city town", 100},
+    {"city", 100},      {"town", 95},    {"locality", 85}, {"suburb", 75},
+    {"city town", 100}, {"ort", 95},     {"stadt", 100},   {"wohnort", 100},
+    {"ville", 100},     {"ciudad", 100}, {"citta", 100},   {"città", 100},
 };
 constexpr const char* CityNever[] = {"state"};
 
@@ -236,6 +247,14 @@ constexpr FieldPhrase AddressPhrases[] = {
     {"postal address", 90},
     {"mailing address", 90},
     {"address line", 90},
+    {"strasse", 100},
+    {"straße", 100},
+    {"anschrift", 100},
+    {"adresse postale", 100},
+    {"direccion", 100},
+    {"dirección", 100},
+    {"indirizzo", 100},
+    {"rue", 80},
 };
 constexpr const char* AddressNever[] = {
     "email", "mail", "web", "website", "url", "ip", "site", "link", "2", "line2",

@@ -21,6 +21,8 @@ const char* const Fixtures[] = {
     "ajax-script-action",   "multipart-logo",
     "placeholders-only",    "aria-labels-spa",
     "shift-jis-cgi",        "directory-reciprocal-required",
+    "linkbid-tabular",      "vue-camelcase",
+    "german-webkatalog",
 };
 
 QByteArray readFile(const QString& path) {
