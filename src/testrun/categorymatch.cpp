@@ -105,9 +105,9 @@ bool isSeparator(QChar ch) {
            ch == u'\\';
 }
 
-// The parts of a shown path: "Business > Finance" and "Business: Finance" give two parts,
+// The segments of a shown path: "Business > Finance" and "Business: Finance" give two,
 // a trailing count "(12)" is dropped.
-QStringList pathParts(QString text) {
+QStringList pathSegments(QString text) {
     text = text.trimmed();
     if (text.endsWith(u')')) {
         const qsizetype open = text.lastIndexOf(u'(');
@@ -116,21 +116,21 @@ QStringList pathParts(QString text) {
             digits = text[i].isDigit() || text[i].isSpace();
         if (digits) text = text.left(open).trimmed();
     }
-    QStringList parts;
-    QString part;
+    QStringList segments;
+    QString segment;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
         const bool slash = ch == u'/' && i > 0 && text[i - 1] == u' ';
         if (isSeparator(ch) || slash ||
             (ch == u'=' && i + 1 < text.size() && text[i + 1] == u'>')) {
-            if (!part.trimmed().isEmpty()) parts.append(part.trimmed());
-            part.clear();
+            if (!segment.trimmed().isEmpty()) segments.append(segment.trimmed());
+            segment.clear();
             continue;
         }
-        part += ch;
+        segment += ch;
     }
-    if (!part.trimmed().isEmpty()) parts.append(part.trimmed());
-    return parts;
+    if (!segment.trimmed().isEmpty()) segments.append(segment.trimmed());
+    return segments;
 }
 
 std::vector<Choice> choicesOf(const PageForm& form, int control, Vocabulary& vocabulary) {
@@ -159,12 +159,12 @@ std::vector<Choice> choicesOf(const PageForm& form, int control, Vocabulary& voc
         int depth = 0;
         while (depth < option.text.size() && isIndent(option.text[depth]))
             ++depth;
-        const QStringList parts = pathParts(option.text.mid(depth));
-        if (parts.isEmpty()) continue;
+        const QStringList segments = pathSegments(option.text.mid(depth));
+        if (segments.isEmpty()) continue;
         Choice choice;
         choice.value = option.value;
         choice.text = option.text.trimmed();
-        choice.leaf = vocabulary.wordsOfText(parts.last());
+        choice.leaf = vocabulary.wordsOfText(segments.last());
         WordSet ancestors;
         auto addWords = [&](const WordSet& words) {
             WordSet merged;
@@ -172,13 +172,13 @@ std::vector<Choice> choicesOf(const PageForm& form, int control, Vocabulary& voc
                            std::back_inserter(merged));
             ancestors = std::move(merged);
         };
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-            addWords(vocabulary.wordsOfText(parts[i]));
+        for (qsizetype i = 0; i + 1 < segments.size(); ++i)
+            addWords(vocabulary.wordsOfText(segments[i]));
         if (!option.group.isEmpty()) addWords(vocabulary.wordsOfText(option.group));
         while (!open.empty() && open.back().depth >= depth)
             open.pop_back();
         if (!open.empty()) addWords(open.back().words);
-        choice.hasParent = parts.size() > 1 || !option.group.isEmpty() || !open.empty();
+        choice.hasParent = segments.size() > 1 || !option.group.isEmpty() || !open.empty();
         choice.parentWords = ancestors;
         WordSet own = ancestors;
         {

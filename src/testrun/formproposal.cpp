@@ -41,7 +41,7 @@ bool isTextType(const QString& type) {
 }
 
 // The last part of a structured name: "startup[founder]" gives "founder",
-// "ctl00$Main$txtUrl" "txtUrl", "form:email" "email". The parts before it name the thing
+// "ctl00$Main$txtUrl" "txtUrl", "form:email" "email". The words before it name the thing
 // the form is about, so they count for matching ("site[name]" is the site's title) but
 // never rule a field out.
 QString lastPart(const QString& name) {
@@ -311,10 +311,10 @@ bool looksRandom(const QString& value) {
 bool isFreshName(const QString& name) {
     const QString lower = name.toLower();
     if (lower.contains(u"generator")) return false; // ASP.NET's page constant
-    for (const char* part : {"csrf", "xsrf", "token", "nonce", "authenticity", "viewstate",
-                             "eventvalidation", "formkey", "form_key", "form_build_id", "sessid",
-                             "session", "captcha", "hash", "timestamp", "_sid"})
-        if (lower.contains(QLatin1StringView(part))) return true;
+    for (const char* piece : {"csrf", "xsrf", "token", "nonce", "authenticity", "viewstate",
+                              "eventvalidation", "formkey", "form_key", "form_build_id", "sessid",
+                              "session", "captcha", "hash", "timestamp", "_sid"})
+        if (lower.contains(QLatin1StringView(piece))) return true;
     return false;
 }
 
@@ -368,9 +368,9 @@ QString charsetName(const PageForm& form) {
     return name;
 }
 
-bool mentionsAny(const QString& script, std::initializer_list<const char*> parts) {
-    for (const char* part : parts)
-        if (script.contains(QLatin1StringView(part), Qt::CaseInsensitive)) return true;
+bool mentionsAny(const QString& script, std::initializer_list<const char*> pieces) {
+    for (const char* piece : pieces)
+        if (script.contains(QLatin1StringView(piece), Qt::CaseInsensitive)) return true;
     return false;
 }
 
