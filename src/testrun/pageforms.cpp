@@ -365,7 +365,7 @@ void Walker::enter(Frame& frame) {
         // A browser runs scripts: a <noscript> is text to it, and a <template>'s content
         // belongs to no form. Only a CAPTCHA fallback inside is worth noting.
         frame.next = e.children.length;
-        if (e.original_end_tag.data)
+        if (e.original_tag.data && e.original_end_tag.data > e.original_tag.data)
             discardEndTagsWithin(e.original_tag.data,
                                  size_t(e.original_end_tag.data - e.original_tag.data));
         if (e.tag == GUMBO_TAG_NOSCRIPT) noteCaptchaWithin(node);
