@@ -42,7 +42,8 @@ struct FormProposal {
     QStringList freshFields; // hidden fields whose values look made per visit
 };
 
-// How a minimum score for a field is met and each control serves one field at most.
+// Maps each standard field to the control that matches it best, when that control scores
+// above a minimum; a control serves one field at most.
 FieldMapping mapFields(const PageForm& form);
 
 FormProposal proposeDefinition(const PageForm& form);

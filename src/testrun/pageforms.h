@@ -35,7 +35,8 @@ struct FormControl {
     QString onClick;
     bool hasFormAction = false;
     bool checked = false;
-    bool disabled = false; // the control or an enclosing fieldset is disabled
+    bool disabled = false; // the control or an enclosing fieldset is disabled (the rare
+                           // control in such a fieldset's legend counts as disabled too)
     bool required = false;
     bool readOnly = false;
     bool listBox = false; // a select shown as a list (size > 1): nothing is picked by default
