@@ -1,8 +1,10 @@
 # Convenience front for CMake: `make run` starts the program, `make test` runs the tests.
 BUILD ?= build
 CMAKE_FLAGS ?=
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
 
-.PHONY: setup configure build run test bench package clean
+.PHONY: setup configure build run test bench package fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -29,5 +31,9 @@ package: build
 	cp $(BUILD)/engbldr_*.deb .
 	@ls engbldr_*.deb
 
+# Each fuzz target runs FUZZ_SECONDS seconds in its own clang build directory.
+fuzz: setup
+	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

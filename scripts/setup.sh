@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6network6 qt6-gtk-platformtheme
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libgumbo-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core desktop-file-utils
   dpkg-dev file appstream
 )

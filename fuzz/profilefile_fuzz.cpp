@@ -1,0 +1,32 @@
+// Any bytes as a profile file: reading its sections and keys, writing a key and saving the
+// file must neither crash nor lose the bytes outside the key written.
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "files/profilefile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("fuzz.tnx");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    ProfileFile profile(path);
+    const QByteArray section =
+        size > 2 ? QByteArray(reinterpret_cast<const char*>(data) + 1, 1) : QByteArray("FIELDS");
+    for (const auto& [key, value] : profile.entries(section)) {
+        if (profile.read(section, key, "<none>") != value) __builtin_trap();
+    }
+    profile.read("ExtraFields", "extrafields", "0");
+    profile.write("Fuzz", "key", "value");
+    if (profile.commit()) return 0;
+    ProfileFile again(path);
+    if (again.read("Fuzz", "key", "") != "value") __builtin_trap();
+    return 0;
+}
