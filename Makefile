@@ -21,6 +21,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/engbldr_bench
+	$(BUILD)/bench/replies/engbldr_reply_bench
 
 clean:
 	rm -rf $(BUILD)

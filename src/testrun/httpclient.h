@@ -61,6 +61,8 @@ class HttpClient : public QObject {
     // The Content-Type header of the latest reply, once its headers have arrived.
     QByteArray replyContentType() const { return replyContentType_; }
     const Exchange& exchange() const { return exchange_; }
+    // The most of a reply body that is delivered.
+    qint64 maxReplyBytes() const { return maxReplyBytes_; }
 
     // Tests shorten these; the program always keeps the defaults.
     void setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes,
