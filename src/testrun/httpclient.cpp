@@ -110,20 +110,40 @@ void HttpClient::start(Method method, const QUrl& url, const QByteArray& body) {
     parser_ = std::make_unique<ReplyParser>();
     clock_.start();
 
-    socket_ = openSocket(url);
+    // A plain request goes to an HTTP proxy whole; a secure one is tunnelled through it.
+    const bool secure = isSecure(url);
+    const QNetworkProxy proxy = proxyFor(url);
+    proxiedHttp_ = !secure && isHttpProxy(proxy);
+    // Formed before connecting: a connection on this machine may be up at once.
     pendingRequest_ = requestHead(method, url, method == Method::Post ? body.size() : -1);
     if (method == Method::Post) pendingRequest_ += body;
+
+    socket_ = openSocket(secure);
     idleTimer_->start(idleTimeoutMs_);
     totalTimer_->start(totalTimeoutMs_);
+    const quint16 port = quint16(url.port(secure ? 443 : 80));
+    if (proxiedHttp_) {
+        socket_->setProxy(QNetworkProxy::NoProxy);
+        socket_->connectToHost(proxy.hostName(), proxy.port());
+        return;
+    }
+    if (isHttpProxy(proxy))
+        socket_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.hostName(), proxy.port(),
+                                        proxy.user(), proxy.password()));
+    else if (proxy.type() == QNetworkProxy::Socks5Proxy)
+        socket_->setProxy(proxy);
+    else
+        socket_->setProxy(QNetworkProxy::NoProxy);
+    if (auto* sslSocket = qobject_cast<QSslSocket*>(socket_))
+        sslSocket->connectToHostEncrypted(url.host(), port);
+    else
+        socket_->connectToHost(url.host(), port);
 }
 
-QAbstractSocket* HttpClient::openSocket(const QUrl& url) {
-    const bool secure = isSecure(url);
-    const quint16 port = quint16(url.port(secure ? 443 : 80));
+QAbstractSocket* HttpClient::openSocket(bool secure) {
     QAbstractSocket* socket = nullptr;
-    QSslSocket* sslSocket = nullptr;
     if (secure) {
-        sslSocket = new QSslSocket(this);
+        auto* sslSocket = new QSslSocket(this);
         QSslConfiguration configuration = sslSocket->sslConfiguration();
         configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
         sslSocket->setSslConfiguration(configuration);
@@ -143,26 +163,6 @@ QAbstractSocket* HttpClient::openSocket(const QUrl& url) {
     connect(socket, &QAbstractSocket::bytesWritten, this, &HttpClient::restartIdleTimer);
     connect(socket, &QAbstractSocket::disconnected, this, &HttpClient::onClosed);
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpClient::onSocketError);
-
-    // A plain request goes to an HTTP proxy whole; a secure one is tunnelled through it.
-    const QNetworkProxy proxy = proxyFor(url);
-    proxiedHttp_ = !secure && isHttpProxy(proxy);
-    if (proxiedHttp_) {
-        socket->setProxy(QNetworkProxy::NoProxy);
-        socket->connectToHost(proxy.hostName(), proxy.port());
-        return socket;
-    }
-    if (isHttpProxy(proxy))
-        socket->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.hostName(), proxy.port(),
-                                       proxy.user(), proxy.password()));
-    else if (proxy.type() == QNetworkProxy::Socks5Proxy)
-        socket->setProxy(proxy);
-    else
-        socket->setProxy(QNetworkProxy::NoProxy);
-    if (sslSocket)
-        sslSocket->connectToHostEncrypted(url.host(), port);
-    else
-        socket->connectToHost(url.host(), port);
     return socket;
 }
 

@@ -77,7 +77,7 @@ class HttpClient : public QObject {
     void failed(const QString& message);
 
   private:
-    QAbstractSocket* openSocket(const QUrl& url);
+    QAbstractSocket* openSocket(bool secure);
     QByteArray requestHead(Method method, const QUrl& url, qsizetype bodySize) const;
     void sendRequest();
     void onReadable();
