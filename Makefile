@@ -24,6 +24,7 @@ test: build
 bench: build
 	$(BUILD)/bench/engbldr_bench
 	$(BUILD)/bench/engbldr_window_bench
+	$(BUILD)/bench/replies/engbldr_reply_bench
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build

@@ -1,6 +1,8 @@
 #include "shell/replyviewer.h"
 
 #include <QFontDatabase>
+#include <QLocale>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextCursor>
 
 #include "shell/browser.h"
 #include "shell/messages.h"
@@ -67,6 +70,52 @@ QImage decodeDataImage(const QUrl& url) {
     return QImage::fromData(bytes);
 }
 
+// The invisible break that lets a long run of text wrap without changing what it says.
+constexpr char16_t ZeroWidthSpace = u'\u200B';
+
+// Where a page cut at `limit` bytes ends: before the last tag or line that the cut would
+// split, so the part shown is whole markup, unless that would lose most of it.
+qsizetype pageEnd(const QByteArray& body, qsizetype limit) {
+    if (body.size() <= limit) return body.size();
+    const qsizetype tag = body.lastIndexOf('<', limit);
+    const qsizetype line = body.lastIndexOf('\n', limit);
+    const qsizetype end = qMax(tag, line);
+    return end > limit / 2 ? end : limit;
+}
+
+// Text runs of the markup longer than ReplyViewer::LongestRun get a zero-width space, so
+// the layout's search for a break stays short. Tags and character references are kept whole.
+QString breakLongRuns(const QString& html) {
+    QString out;
+    out.reserve(html.size() + html.size() / ReplyViewer::LongestRun);
+    int run = 0;
+    bool inTag = false;
+    bool inReference = false;
+    for (const QChar c : html) {
+        out += c;
+        if (inTag) {
+            inTag = c != u'>';
+            continue;
+        }
+        if (c == u'<') {
+            inTag = true;
+            run = 0;
+            continue;
+        }
+        if (c == u'&')
+            inReference = true;
+        else if (inReference && (c == u';' || c.isSpace()))
+            inReference = false;
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run >= ReplyViewer::LongestRun && !inReference) {
+            out += ZeroWidthSpace;
+            run = 0;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 ReplyViewer::ReplyViewer(QWidget* parent)
@@ -110,10 +159,43 @@ void ReplyViewer::showReply(const QByteArray& body, const QByteArray& contentTyp
     clearPage();
     baseUrl_ = baseUrl;
     document()->setBaseUrl(baseUrl);
-    setHtml(decodeReply(body, contentTypeHeader));
+    const qsizetype shown = pageEnd(body, PageBytes);
+    setHtml(breakLongRuns(decodeReply(body.first(shown), contentTypeHeader)));
     document()->setBaseUrl(baseUrl);
+    if (shown < body.size()) noteCutOff(shown, body.size());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+}
+
+void ReplyViewer::noteCutOff(qsizetype shownBytes, qsizetype wholeBytes) {
+    const QLocale locale(QLocale::English);
+    const QString note =
+        QStringLiteral("The reply is %1 bytes long; this page shows its first %2 bytes. The "
+                       "rest is in the raw reply, which is kept whole.")
+            .arg(locale.toString(wholeBytes), locale.toString(shownBytes));
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::Start);
+    // The page's first block moves down whole, with its own formats.
+    cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+    cursor.movePosition(QTextCursor::Start);
+    QTextCharFormat noteFormat;
+    noteFormat.setFontItalic(true);
+    noteFormat.setForeground(QColor(128, 0, 0));
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.insertText(note, noteFormat);
+}
+
+QMimeData* ReplyViewer::createMimeDataFromSelection() const {
+    QMimeData* data = QTextBrowser::createMimeDataFromSelection();
+    if (data->hasText()) {
+        QString text = data->text();
+        data->setText(text.remove(ZeroWidthSpace));
+    }
+    if (data->hasHtml()) {
+        QString html = data->html();
+        data->setHtml(html.remove(ZeroWidthSpace));
+    }
+    return data;
 }
 
 QString ReplyViewer::decodeReply(const QByteArray& body, const QByteArray& contentTypeHeader) {

@@ -15,8 +15,16 @@ class ReplyViewer : public QTextBrowser {
     explicit ReplyViewer(QWidget* parent = nullptr);
     ~ReplyViewer() override;
 
+    // The most of a reply that the page shows: laying out more would hold up the window.
+    // A longer reply shows its beginning and says so; the whole reply stays with the caller.
+    static constexpr qsizetype PageBytes = 64 * 1024;
+    // A run of text without a break opportunity gets one after this many characters, an
+    // invisible one, so that the layout need not search the whole run at every line.
+    static constexpr int LongestRun = 100;
+
     void clearPage();
-    // Shows the body exactly as received. Relative links and images resolve against baseUrl.
+    // Shows the body exactly as received, up to PageBytes. Relative links and images resolve
+    // against baseUrl.
     void showReply(const QByteArray& body, const QByteArray& contentTypeHeader,
                    const QUrl& baseUrl);
 
@@ -29,8 +37,11 @@ class ReplyViewer : public QTextBrowser {
 
   protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    // Copies what was selected without the invisible breaks added to long runs.
+    QMimeData* createMimeDataFromSelection() const override;
 
   private:
+    void noteCutOff(qsizetype shownBytes, qsizetype wholeBytes);
     void openLink(const QUrl& link);
     void startImageLoad(const QUrl& url);
     void imageArrived(QNetworkReply* reply);

@@ -101,6 +101,9 @@ void EngineTest::testEngine() {
 void EngineTest::send(const TestPlan& plan) {
     controls_.led->setState(StatusLed::State::Sending);
     requestUrl_ = plan.url;
+    // Room for the largest reply at once: growing a large buffer step by step copies it
+    // each time, holding up the window. Pages not yet written take no memory.
+    buffer_.reserve(client_->maxReplyBytes());
     setRunning(true);
     client_->start(plan.method, plan.url, plan.body);
 }

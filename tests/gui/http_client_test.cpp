@@ -3,6 +3,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "testrun/httpclient.h"
 #include "testserver.h"
 
@@ -284,6 +286,168 @@ TEST(HttpClient, ASelfSignedCertificateIsATlsFailureNeverASuccess) {
     EXPECT_TRUE(recorder.events[1].contains("self-signed", Qt::CaseInsensitive)) << recorder.log();
     EXPECT_TRUE(recorder.body.isEmpty());
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+struct OnceCase {
+    const char* name;
+    QByteArray reply;
+    RawReplyServer::Ending ending;
+    const char* failure; // the start of the message
+};
+
+class HttpClientSendsOnce : public testing::TestWithParam<OnceCase> {};
+
+// Sending a submission twice submits the site twice: a failed connection is reported instead.
+TEST_P(HttpClientSendsOnce, AFailedReplyIsReportedAndThePostNeverSentAgain) {
+    RawReplyServer server(GetParam().reply, GetParam().ending);
+    HttpClient client;
+    Recorder recorder(client);
+
+    client.start(HttpClient::Method::Post, server.url("/add"), "url=http%3A%2F%2Fsite.example%2F");
+    ASSERT_TRUE(recorder.waitForEnd(client));
+    // A second attempt would follow at once.
+    QTest::qWait(500);
+
+    EXPECT_EQ(server.requestLines(), QList<QByteArray>{"POST /add HTTP/1.1"});
+    ASSERT_EQ(recorder.events.size(), 2) << recorder.log();
+    EXPECT_EQ(recorder.events[0], "finished");
+    EXPECT_TRUE(recorder.events[1].startsWith(QString("failed: ") + GetParam().failure))
+        << recorder.log();
+    EXPECT_TRUE(recorder.body.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HttpClientSendsOnce,
+    testing::Values(
+        OnceCase{
+            "BrokenStatusLine", "HTLP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+            RawReplyServer::Ending::Close,
+            "12152: The engine's reply is not HTTP: it begins with \u201CHTLP/1.1 200 OK\u201D"},
+        OnceCase{
+            "StatusWithoutCode", "HTTP/1.1 OK\r\n\r\n", RawReplyServer::Ending::Close,
+            "12152: The engine's reply is not HTTP: its status line is \u201CHTTP/1.1 OK\u201D"},
+        OnceCase{"NotHttpAtAll", QByteArray("\x00\x01\x02garbage", 10),
+                 RawReplyServer::Ending::KeepOpen, "12152: The engine's reply is not HTTP"},
+        OnceCase{"ClosedAfterTheRequest", "", RawReplyServer::Ending::Close,
+                 "10054: The engine closed the connection without replying"},
+        OnceCase{"ResetAfterTheRequest", "", RawReplyServer::Ending::Reset, "10054: "},
+        OnceCase{"ClosedInTheHead", "HTTP/1.1 200 OK\r\nContent-", RawReplyServer::Ending::Close,
+                 "10054: The engine closed the connection before its reply was complete"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The body is delivered as far as it came; the failure says the reply was cut short.
+TEST(HttpClient, AReplyCutShortIsDeliveredAndReported) {
+    RawReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<p>Thank",
+                          RawReplyServer::Ending::Close);
+    HttpClient client;
+    Recorder recorder(client);
+
+    client.start(HttpClient::Method::Post, server.url("/add"), "a=1");
+    ASSERT_TRUE(recorder.waitForEnd(client));
+
+    EXPECT_EQ(recorder.body.toStdString(), "<p>Thank");
+    EXPECT_EQ(recorder.log(), "data | finished | failed: 10054: The engine closed the connection "
+                              "before its reply was complete");
+}
+
+struct TimeoutCase {
+    const char* name;
+    QByteArray reply;
+    int dripMs;
+    const char* failure;
+};
+
+class HttpClientTimeout : public testing::TestWithParam<TimeoutCase> {};
+
+// Idle limit 400 ms, whole-request limit 2 seconds.
+TEST_P(HttpClientTimeout, SaysWhetherNothingCameTheReplyStalledOrNeverEnded) {
+    RawReplyServer server(GetParam().reply, RawReplyServer::Ending::KeepOpen, GetParam().dripMs);
+    HttpClient client;
+    client.setLimitsForTests(400, HttpClient::DefaultMaxReplyBytes, 2000);
+    Recorder recorder(client);
+
+    client.start(HttpClient::Method::Post, server.url("/add"), "a=1");
+    ASSERT_TRUE(recorder.waitForEnd(client));
+
+    ASSERT_FALSE(recorder.events.isEmpty());
+    EXPECT_EQ(recorder.events.last().toStdString(), std::string("failed: ") + GetParam().failure);
+    EXPECT_EQ(server.requestLines().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, HttpClientTimeout,
+    testing::Values(
+        TimeoutCase{"NothingAtAll", "", 0,
+                    "10060: The engine sent nothing for 400 milliseconds; the request was "
+                    "stopped"},
+        TimeoutCase{"StalledInTheBody", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<p>Th", 0,
+                    "10060: The engine's reply stalled: nothing more came for 400 milliseconds; "
+                    "the request was stopped"},
+        // Bytes keep coming, so the idle limit never strikes: the whole-request limit does.
+        TimeoutCase{"HeadTrickledByteByByte",
+                    "HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(500, 'x') + "\r\n\r\n", 50,
+                    "10060: The engine's reply did not end within 2 seconds; the request was "
+                    "stopped"},
+        TimeoutCase{"BodyTrickledByteByByte", "HTTP/1.1 200 OK\r\n\r\n<p>" + QByteArray(500, 'x'),
+                    50,
+                    "10060: The engine's reply did not end within 2 seconds; the request was "
+                    "stopped"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At the cap the connection is dropped: the server, which would send for ever, is stopped.
+TEST(HttpClient, AnEndlessReplyIsCutOffAtTheCapAndTheConnectionDropped) {
+    constexpr int cap = 256 * 1024;
+    std::atomic<bool> serverStopped = false;
+    TestServer server;
+    server.onGet("/endless", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            const std::string block(16 * 1024, 'a');
+            while (sink.is_writable() && sink.write(block.data(), block.size())) {
+            }
+            serverStopped = true;
+            return false;
+        });
+    });
+    server.start();
+    HttpClient client;
+    client.setLimitsForTests(HttpClient::DefaultIdleTimeoutMs, cap);
+    Recorder recorder(client);
+
+    client.start(HttpClient::Method::Get, server.url("/endless"));
+    ASSERT_TRUE(recorder.waitForEnd(client));
+
+    EXPECT_EQ(recorder.body.size(), cap);
+    EXPECT_EQ(recorder.log(), "data | finished | failed: 10040: The engine's reply is larger than "
+                              "262144 bytes; it was cut off there");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return serverStopped.load(); }, WaitMs));
+}
+
+// What the exchange view will show: the request as it went out, the reply head as it came.
+TEST(HttpClient, KeepsTheExchangeAsItWentOverTheWire) {
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n";
+    RawReplyServer server(head + "<p/>");
+    HttpClient client;
+    Recorder recorder(client);
+
+    client.start(HttpClient::Method::Post, server.url("/cgi/add?x=1#top"), "a=1&b=%26");
+    ASSERT_TRUE(recorder.waitForEnd(client));
+
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.url().port());
+    EXPECT_EQ(client.exchange().request.toStdString(),
+              ("POST /cgi/add?x=1 HTTP/1.1\r\nHost: " + host +
+               "\r\nUser-Agent: devSoft's HTTP Component V1.0\r\nAccept: */*\r\n"
+               "Accept-Encoding: identity\r\nConnection: close\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\n"
+               "a=1&b=%26")
+                  .toStdString());
+    EXPECT_EQ(client.exchange().replyHead.toStdString(), head.toStdString());
+    EXPECT_GE(client.exchange().firstByteMs, 0);
+    EXPECT_GE(client.exchange().durationMs, client.exchange().firstByteMs);
 }
 
 } // namespace

@@ -153,7 +153,8 @@ TEST_F(ReplyTest, AReplyOverTheSizeCapIsCutOffAndReported) {
 
     expectFailure("10040: ");
     EXPECT_EQ(engineTest()->replyBuffer(), "<p>" + QByteArray(997, 'x'));
-    EXPECT_EQ(viewer()->toPlainText(), QString(997, 'x'));
+    // The page may break the long run of x with invisible spaces, so that it can wrap.
+    EXPECT_EQ(viewer()->toPlainText().remove(QChar(0x200B)), QString(997, 'x'));
 }
 
 // Answers only once the test lets it, or when the server shuts down.
@@ -230,6 +231,36 @@ TEST_F(ReplyTest, AfterAFailureTheLightStaysRedUntilTheNextTest) {
     EXPECT_EQ(led()->state(), StatusLed::State::Off);
     EXPECT_EQ(viewer()->toPlainText(), "Thank you");
 }
+
+struct SendOnceCase {
+    const char* name;
+    QByteArray reply;
+    RawReplyServer::Ending ending;
+    const char* message; // the start of it, after "The following error occurred: "
+};
+
+class SendOnceTest : public ReplyTest, public ::testing::WithParamInterface<SendOnceCase> {};
+
+// One click submits the site once, however the engine fails.
+TEST_P(SendOnceTest, AFailedReplyIsReportedAndTheSubmissionNotSentAgain) {
+    RawReplyServer server(GetParam().reply, GetParam().ending);
+    prepare(server.url("/add"));
+
+    runTest();
+    // A silent second attempt would follow at once.
+    QTest::qWait(500);
+
+    expectFailure(GetParam().message);
+    EXPECT_EQ(server.requestLines(), QList<QByteArray>{"POST /add HTTP/1.1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SendOnceTest,
+    ::testing::Values(
+        SendOnceCase{"BrokenStatusLine", "HTTP/1.1 20O OK\r\nContent-Length: 2\r\n\r\nok",
+                     RawReplyServer::Ending::Close, "12152: The engine's reply is not HTTP"},
+        SendOnceCase{"ResetAfterTheRequest", "", RawReplyServer::Ending::Reset, "10054: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AddressCase {
     const char* name;

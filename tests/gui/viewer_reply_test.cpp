@@ -1,9 +1,15 @@
 // The reply viewer: decoding, exact text, images by address, and links handed to the browser.
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "messagelog.h"
@@ -240,6 +246,54 @@ TEST(ReplyViewer, ABrowserThatCannotStartIsReported) {
     Browser::setOpener(nullptr);
 
     EXPECT_EQ(messages.texts().join(" | ").toStdString(), "Couldn't launch default browser");
+}
+
+// Laying out a whole large reply would hold up the window for seconds.
+TEST(ReplyViewer, AReplyOverThePageLimitShowsItsBeginningAndSaysTheRestIsKept) {
+    QByteArray page = "<html><body>";
+    for (int i = 0; page.size() < ReplyViewer::PageBytes - 100; ++i)
+        page += "<p>Line " + QByteArray::number(i) + "</p>\n";
+    ReplyViewer viewer;
+
+    viewer.showReply(page, "text/html", QUrl("http://engine.example/"));
+    const QString whole = viewer.toPlainText();
+    EXPECT_TRUE(whole.startsWith("Line 0\nLine 1\n"));
+
+    // Cut before the line break that ends the last whole line within the limit.
+    const QByteArray body = page + QByteArray(200, 'x') + "<p>THE END</p>";
+    viewer.showReply(body, "text/html", QUrl("http://engine.example/"));
+
+    const QStringList lines = viewer.toPlainText().split(u'\n');
+    EXPECT_EQ(lines[0].toStdString(),
+              QStringLiteral("The reply is %1 bytes long; this page shows its first %2 bytes. The "
+                             "rest is in the raw reply, which is kept whole.")
+                  .arg(QLocale(QLocale::English).toString(body.size()))
+                  .arg(QLocale(QLocale::English).toString(page.size() - 1))
+                  .toStdString());
+    EXPECT_EQ(lines.mid(1).join(u'\n').left(200), whole.left(200));
+    EXPECT_FALSE(viewer.toPlainText().contains("THE END"));
+    QTextCursor note(viewer.document());
+    note.setPosition(1);
+    EXPECT_TRUE(note.charFormat().fontItalic());
+}
+
+// A run without spaces makes the layout search the whole run for a break at every line.
+TEST(ReplyViewer, ALongRunOfTextWrapsAndIsCopiedUnchanged) {
+    const QByteArray run = QByteArray(99, 'w') + "&amp;" + QByteArray(5000, 'w');
+    const QString text = QString(99, u'w') + u'&' + QString(5000, u'w');
+    ReplyViewer viewer;
+    viewer.resize(400, 300);
+    viewer.show();
+
+    viewer.showReply("<p>" + run + "</p>", "text/html", QUrl("http://engine.example/"));
+    viewer.document()->documentLayout()->documentSize();
+
+    EXPECT_GT(viewer.document()->firstBlock().layout()->lineCount(), 10);
+    QString shown = viewer.toPlainText();
+    EXPECT_EQ(shown.remove(QChar(0x200B)).toStdString(), text.toStdString());
+    viewer.selectAll();
+    viewer.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), text.toStdString());
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 #include <chrono>
 #include <csignal>
@@ -145,8 +148,8 @@ void TestServer::record(const httplib::Request& request) {
     requests_.push_back(std::move(recorded));
 }
 
-RawReplyServer::RawReplyServer(QByteArray reply)
-    : reply_(std::move(reply)), listener_(new QTcpServer(this)) {
+RawReplyServer::RawReplyServer(QByteArray reply, Ending ending, int dripMs)
+    : reply_(std::move(reply)), ending_(ending), dripMs_(dripMs), listener_(new QTcpServer(this)) {
     if (!listener_->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("raw test server could not listen on 127.0.0.1");
     connect(listener_, &QTcpServer::newConnection, this, &RawReplyServer::serve);
@@ -177,10 +180,39 @@ void RawReplyServer::serve() {
                 return;
             socket->setProperty("answered", true);
             requestLines_.append(received.left(received.indexOf("\r\n")));
-            socket->write(reply_);
-            socket->disconnectFromHost();
+            answer(socket);
         });
     }
+}
+
+void RawReplyServer::answer(QTcpSocket* socket) {
+    const auto end = [this, socket] {
+        if (ending_ == Ending::Close) socket->disconnectFromHost();
+        if (ending_ == Ending::Reset) {
+            // Closed without lingering: the peer gets a reset, as from a server that crashed.
+            const linger noLinger{1, 0};
+            setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
+                       sizeof noLinger);
+            socket->abort();
+        }
+    };
+    if (dripMs_ <= 0) {
+        socket->write(reply_);
+        end();
+        return;
+    }
+    auto* drip = new QTimer(socket);
+    connect(drip, &QTimer::timeout, socket, [this, socket, drip, end] {
+        const qsizetype sent = socket->property("sent").toLongLong();
+        if (sent >= reply_.size()) {
+            drip->stop();
+            end();
+            return;
+        }
+        socket->write(reply_.mid(sent, 1));
+        socket->setProperty("sent", sent + 1);
+    });
+    drip->start(dripMs_);
 }
 
 int closedLocalPort() {

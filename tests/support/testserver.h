@@ -17,6 +17,7 @@
 #include <vector>
 
 class QTcpServer;
+class QTcpSocket;
 
 struct RecordedRequest {
     std::string method;
@@ -80,8 +81,16 @@ class TestServer {
 class RawReplyServer : public QObject {
     Q_OBJECT
   public:
-    // Every request is answered with `reply`, byte for byte, and the connection closed.
-    explicit RawReplyServer(QByteArray reply);
+    // What the server does once the reply is written.
+    enum class Ending {
+        Close,    // closes the connection
+        KeepOpen, // sends nothing more and waits
+        Reset,    // drops the connection at once (a reset, not an orderly close)
+    };
+
+    // Every request is answered with `reply`, byte for byte, and the connection closed. With
+    // `dripMs`, the reply goes out one byte every `dripMs` milliseconds.
+    explicit RawReplyServer(QByteArray reply, Ending ending = Ending::Close, int dripMs = 0);
     ~RawReplyServer() override;
 
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
@@ -90,8 +99,11 @@ class RawReplyServer : public QObject {
 
   private:
     void serve();
+    void answer(QTcpSocket* socket);
 
     QByteArray reply_;
+    Ending ending_;
+    int dripMs_;
     QTcpServer* listener_;
     QList<QByteArray> requestLines_;
 };
