@@ -31,10 +31,17 @@
 #include "shell/guard.h"
 #include "shell/help.h"
 #include "shell/messages.h"
+#include "shell/readform.h"
 #include "shell/testengine.h"
 #include "sites/sitestore.h"
 
 namespace {
+
+QString unstorableBoxMessage(const QString& box) {
+    return QStringLiteral("The box \"%1\" holds a character that cannot be saved in an engine "
+                          "file.")
+        .arg(box);
+}
 
 // Bringing a page to the front must not carry the focus into it: the Create / Test
 // page takes the engine name only when the user moves the focus there himself. So a
@@ -123,8 +130,22 @@ Tmain::Tmain(QWidget* parent)
     layout->addWidget(pages_, 0, Qt::AlignLeft | Qt::AlignTop);
     setCentralWidget(central);
 
+    readForm_ = new ReadForm({this, [this] { return aeurl->text(); },
+                              [this] {
+                                  QString badBox;
+                                  if (std::optional<EngineDefinition> engine = readEditor(&badBox))
+                                      return *engine;
+                                  throw UserError(unstorableBoxMessage(badBox));
+                              },
+                              [this](const EngineDefinition& engine) { fillEditor(engine); }});
     buildMenus();
     installHelp(this);
+    connect(btnReadForm, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { readForm_->readForm(); }); });
+    connect(readForm_, &ReadForm::runningChanged, this, [this](bool running) {
+        btnReadForm->setEnabled(!running);
+        actionReadForm->setEnabled(!running);
+    });
 
     connect(btn2, &QToolButton::clicked, this, [this] { guarded(this, [this] { loadEngine(); }); });
     connect(btn3, &QToolButton::clicked, this, [this] { guarded(this, [this] { saveEngine(); }); });
@@ -170,6 +191,7 @@ void Tmain::buildMenus() {
     QMenu* file = menuBar()->addMenu("File");
     file->setObjectName("menuFile");
     actionClearAllFields = action(file, "actionClearAllFields", "Clear all Fields");
+    actionReadForm = action(file, "actionReadForm", "Read Form");
     actionExit = action(file, "actionExit", "Exit");
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("menuHelp");
@@ -177,6 +199,8 @@ void Tmain::buildMenus() {
     actionHomePage = action(help, "actionHomePage", "Connect to Orvane HQ");
     actionAbout = action(help, "actionAbout", "About");
 
+    connect(actionReadForm, &QAction::triggered, this,
+            [this] { guarded(this, [this] { readForm_->readForm(); }); });
     connect(actionClearAllFields, &QAction::triggered, this,
             [this] { guarded(this, [this] { clearAllFields(); }); });
     connect(actionExit, &QAction::triggered, this, &QWidget::close);
@@ -325,10 +349,7 @@ QByteArray engineNameOf(const QString& text) {
 std::optional<QString> Tmain::saveEditor() {
     QString badBox;
     const std::optional<EngineDefinition> engine = readEditor(&badBox);
-    if (!engine)
-        return QStringLiteral("The box \"%1\" holds a character that cannot be saved in an "
-                              "engine file.")
-            .arg(badBox);
+    if (!engine) return unstorableBoxMessage(badBox);
     return ::saveEngine(baseDir_, *engine);
 }
 

@@ -23,6 +23,7 @@ class QPushButton;
 class QListWidget;
 class QTabWidget;
 class QToolButton;
+class ReadForm;
 class ReplyViewer;
 class StatusLed;
 class Tengineload;
@@ -72,6 +73,7 @@ class Tmain : public QMainWindow {
     QString baseDir_;
     bool shown_ = false;
     Tengineload* engineLoad_;
+    ReadForm* readForm_ = nullptr;
     Tsiteload siteLoader_;
     Tform1 record_;
 
@@ -101,6 +103,7 @@ class Tmain : public QMainWindow {
     StatusLed* Led;
     ReplyViewer* viewer;
 
+    QAction* actionReadForm;
     QAction* actionClearAllFields;
     QAction* actionExit;
     QAction* actionHelp;

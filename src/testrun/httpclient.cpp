@@ -100,8 +100,17 @@ void HttpClient::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes, int 
     totalTimeoutMs_ = totalTimeoutMs;
 }
 
-void HttpClient::start(Method method, const QUrl& url, const QByteArray& body) {
+void HttpClient::start(Method method, const QUrl& url, const QByteArray& body,
+                       const QList<Header>& headers) {
     cancel();
+    extraHeaders_.clear();
+    // A line break in a name or a value would start a header of its own.
+    for (const Header& header : headers)
+        if (!header.first.isEmpty() && !header.first.contains(':') &&
+            !QByteArrayView(header.first + header.second).contains('\r') &&
+            !QByteArrayView(header.first + header.second).contains('\n') &&
+            !QByteArrayView(header.first + header.second).contains('\0'))
+            extraHeaders_.append(header);
     receivedBytes_ = 0;
     replyContentType_.clear();
     sslErrorTexts_.clear();
@@ -187,6 +196,8 @@ QByteArray HttpClient::requestHead(Method method, const QUrl& url, qsizetype bod
     head += "Accept: */*\r\n";
     // The body is shown as sent: nothing to unpack.
     head += "Accept-Encoding: identity\r\n";
+    for (const Header& header : extraHeaders_)
+        head += header.first + ": " + header.second + "\r\n";
     // One request per connection: nothing can be sent again on it by mistake.
     head += "Connection: close\r\n";
     if (proxiedHttp_) {
@@ -232,6 +243,8 @@ void HttpClient::onReadable() {
         QByteArray piece = parser_->feed(bytes);
         if (!hadHead && parser_->state() != ReplyParser::State::Head) {
             exchange_.replyHead = parser_->head();
+            exchange_.status = parser_->statusCode();
+            exchange_.replyHeaders = parser_->headers();
             replyContentType_ = parser_->header("Content-Type");
         }
         if (parser_->state() == ReplyParser::State::Broken) {

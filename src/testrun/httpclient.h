@@ -39,12 +39,17 @@ class HttpClient : public QObject {
     static constexpr int NotHttpCode = 12152;
     static constexpr int SecureChannelCode = 12175;
 
+    // A request header beyond the client's own, such as a cookie or the referring page.
+    using Header = QPair<QByteArray, QByteArray>;
+
     // What went over the wire, for showing the exchange.
     struct Exchange {
-        QByteArray request;      // request line, every header and the body, as sent
-        QByteArray replyHead;    // status line and headers, as received
-        qint64 firstByteMs = -1; // from the start until the first byte of the reply
-        qint64 durationMs = -1;  // from the start until the request ended
+        QByteArray request;         // request line, every header and the body, as sent
+        QByteArray replyHead;       // status line and headers, as received
+        qint64 firstByteMs = -1;    // from the start until the first byte of the reply
+        qint64 durationMs = -1;     // from the start until the request ended
+        int status = 0;             // the reply's status code, once its head has arrived
+        QList<Header> replyHeaders; // in the order received
     };
 
     explicit HttpClient(QObject* parent = nullptr);
@@ -53,7 +58,9 @@ class HttpClient : public QObject {
     // Ends any running request silently, then starts a new one. The body is sent only by a
     // POST, form-encoded already, with its Content-Type and Content-Length. The request goes
     // out once: a connection that fails is reported, never tried again.
-    void start(Method method, const QUrl& url, const QByteArray& body = {});
+    // `headers` go out after the client's own; one holding a line break is left out.
+    void start(Method method, const QUrl& url, const QByteArray& body = {},
+               const QList<Header>& headers = {});
     // Ends the running request; no signal of it follows. Harmless when idle.
     void cancel();
     bool isRunning() const { return socket_ != nullptr; }
@@ -98,6 +105,7 @@ class HttpClient : public QObject {
     QTimer* totalTimer_;
     QElapsedTimer clock_;
     QByteArray pendingRequest_; // written once the connection is up
+    QList<Header> extraHeaders_;
     bool connected_ = false;
     bool proxiedHttp_ = false; // an HTTP proxy takes the whole address in the request line
     qint64 receivedBytes_ = 0;

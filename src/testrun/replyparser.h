@@ -35,6 +35,8 @@ class ReplyParser {
     const QByteArray& reasonPhrase() const { return reason_; }
     // The first header of this name, any letter case; empty when there is none.
     QByteArray header(QByteArrayView name) const;
+    // Every header in the order received, names as sent.
+    const QList<QPair<QByteArray, QByteArray>>& headers() const { return headers_; }
 
   private:
     enum class Framing { None, Length, Chunked, ToClose };
