@@ -1,6 +1,10 @@
 #include "demoengine.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <sstream>
 
 namespace demo {
@@ -74,7 +78,10 @@ const char* const addPage =
     "<input type=\"hidden\" name=\"source\" value=\"form\">"
     "<input type=\"submit\" value=\"Add my site\"></form>"
     "<p>Send a field <tt>respond</tt> with the value <tt>redirect</tt> to be answered with "
-    "\"302 Found\" instead of this page's list.</p>";
+    "\"302 Found\" instead of this page's list.</p>"
+    "<p>The <a href=\"/guarded/add\">guarded add page</a> is built as many engines' are "
+    "today: its form takes a submission only with the session cookie and the one-time token "
+    "that the page gave out.</p>";
 
 std::string listPage(const std::string& method, const Fields& fields) {
     std::ostringstream page;
@@ -118,6 +125,85 @@ std::string badgePicture() {
         }
     }
     return bmp;
+}
+
+// The guarded add page shows what today's engines do: a search form first, old table
+// markup with the labels in cells, a category list with its own values, a one-time token in
+// a hidden field tied to a session cookie, and a terms box. UTF-8, like most of them.
+std::string guardedAddPage(const std::string& token) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<title>Demo Directory \xE2\x80\x93 guarded add page</title></head><body>"
+           "<FORM ACTION=/search METHOD=get><INPUT NAME=q> <INPUT TYPE=submit VALUE=Search>"
+           "</FORM>"
+           "<H1>Suggest a site</H1>"
+           "<FORM ACTION=\"/guarded/submit\" METHOD=POST name=addlink>"
+           "<INPUT TYPE=hidden NAME=csrf_token VALUE=\"" +
+           token +
+           "\"><TABLE>"
+           "<TR><TD>Site address:</TD><TD><INPUT NAME=link_url SIZE=40></TD></TR>"
+           "<TR><TD>Site title:</TD><TD><INPUT NAME=link_title SIZE=40></TD></TR>"
+           "<TR><TD>Description:</TD><TD><TEXTAREA NAME=link_desc ROWS=4></TEXTAREA></TD></TR>"
+           "<TR><TD>Category:</TD><TD><SELECT NAME=category_id>"
+           "<OPTION VALUE=0>-- Choose a category --"
+           "<OPTGROUP LABEL=Business><OPTION VALUE=11>General<OPTION VALUE=12>Finance"
+           "<OPTION VALUE=13>Insurance</OPTGROUP>"
+           "<OPTGROUP LABEL=Computer><OPTION VALUE=21>Internet<OPTION VALUE=22>Software"
+           "<OPTION VALUE=23>Web Design</OPTGROUP>"
+           "<OPTGROUP LABEL=Travel><OPTION VALUE=31>Hotels<OPTION VALUE=32>Airlines</OPTGROUP>"
+           "<OPTION VALUE=99>Miscellaneous</SELECT></TD></TR>"
+           "<TR><TD>Keywords:</TD><TD><INPUT NAME=meta_keywords SIZE=40></TD></TR>"
+           "<TR><TD>Your name:</TD><TD><INPUT NAME=owner_name></TD></TR>"
+           "<TR><TD>Your e-mail:</TD><TD><INPUT NAME=owner_email TYPE=email></TD></TR>"
+           "<TR><TD COLSPAN=2><LABEL><INPUT TYPE=checkbox NAME=agree VALUE=yes CHECKED> "
+           "I agree to the submission rules</LABEL></TD></TR>"
+           "</TABLE><INPUT TYPE=submit NAME=submit VALUE=\"Suggest site\"></FORM>"
+           "</body></html>";
+}
+
+// Sessions of the guarded page: each reading of the page gives its session a new token,
+// and a submission spends it.
+class Sessions {
+  public:
+    std::string open(std::string& session) {
+        std::lock_guard lock(mutex_);
+        if (session.empty() || !tokens_.count(session)) session = random();
+        return tokens_[session] = random();
+    }
+    // Why a submission is refused, or empty when its token is the session's current one.
+    std::string spend(const std::string& session, const std::string& token) {
+        std::lock_guard lock(mutex_);
+        const auto found = tokens_.find(session);
+        if (session.empty() || found == tokens_.end())
+            return "Your session has expired or was never opened: open the add page first.";
+        if (token.empty() || token != found->second)
+            return "The form's security token is missing or out of date: reload the add page.";
+        found->second = random(); // one use only
+        return {};
+    }
+
+  private:
+    std::string random() {
+        static const char digits[] = "0123456789abcdef";
+        std::string text;
+        for (int i = 0; i < 32; ++i)
+            text += digits[generator_() % 16];
+        return text;
+    }
+    std::mutex mutex_;
+    std::map<std::string, std::string> tokens_;
+    std::mt19937_64 generator_{std::random_device{}()};
+};
+
+std::string cookieValue(const httplib::Request& req, const std::string& name) {
+    std::istringstream cookies(req.get_header_value("Cookie"));
+    std::string part;
+    while (std::getline(cookies, part, ';')) {
+        const auto start = part.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        part = part.substr(start);
+        if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
+    }
+    return {};
 }
 
 } // namespace
@@ -166,6 +252,33 @@ void setUpDemoEngine(httplib::Server& server, std::function<void(const std::stri
     };
     server.Get("/submit", submit);
     server.Post("/submit", submit);
+
+    auto sessions = std::make_shared<Sessions>();
+    server.Get("/guarded/add", [sessions](const httplib::Request& req, httplib::Response& res) {
+        std::string session = cookieValue(req, "demo_session");
+        const std::string token = sessions->open(session);
+        res.set_header("Set-Cookie", "demo_session=" + session + "; Path=/; HttpOnly");
+        res.set_content(guardedAddPage(token), "text/html; charset=utf-8");
+    });
+    server.Post(
+        "/guarded/submit", [sessions, html](const httplib::Request& req, httplib::Response& res) {
+            const Fields fields = parseFormData(req.body);
+            std::string token;
+            for (const auto& [name, value] : fields)
+                if (name == "csrf_token") token = value;
+            const std::string refusal = sessions->spend(cookieValue(req, "demo_session"), token);
+            if (!refusal.empty()) {
+                res.status = 403;
+                res.set_content(std::string(pageHead) + "<h1>Forbidden</h1><p>" + refusal +
+                                    "</p></body></html>",
+                                html);
+                return;
+            }
+            std::string page = listPage("POST", fields);
+            // The guarded form is sent in UTF-8, and so is the list of what it sent.
+            page.replace(page.find("charset=windows-1252"), 20, "charset=utf-8");
+            res.set_content(page, "text/html; charset=utf-8");
+        });
     server.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
         const auto query = req.target.find('?');
         std::ostringstream line;
