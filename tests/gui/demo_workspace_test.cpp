@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "demoengine.h"
+#include "demoserver.h"
 #include "enginefixture.h"
 #include "shell/replyviewer.h"
 #include "shell/statusled.h"
@@ -28,28 +28,21 @@ class DemoWorkspaceTest : public EngineCommandTest {
             workspace.write(sample.relativeFilePath(path), file.readAll());
         }
         EngineCommandTest::SetUp();
-
-        demo::setUpDemoEngine(engine_, [this](const std::string& line) {
-            std::lock_guard lock(logMutex_);
-            log_.push_back(line);
-        });
-        port_ = engine_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        serving_ = std::thread([this] { engine_.listen_after_bind(); });
+        engine_ = std::make_unique<DemoServer>();
+        ASSERT_GT(engine_->port(), 0);
     }
 
     void TearDown() override {
         // The window first: its closed connections let the engine stop at once.
         EngineCommandTest::TearDown();
-        engine_.stop();
-        if (serving_.joinable()) serving_.join();
+        engine_.reset();
     }
 
     // Loads the sample engine and points it at this test's demo engine.
     void loadDemoDirectory() {
         loadByName("Demo Directory");
         ASSERT_EQ(engineLabel(), "Demo Directory");
-        setText("aeaction", QStringLiteral("http://127.0.0.1:%1/submit").arg(port_));
+        setText("aeaction", engine_->url("/submit"));
     }
 
     // Types the site into the site box and tests; the reply page once the test is over.
@@ -68,16 +61,9 @@ class DemoWorkspaceTest : public EngineCommandTest {
         return control<ReplyViewer>("viewer")->toPlainText();
     }
 
-    std::vector<std::string> log() {
-        std::lock_guard lock(logMutex_);
-        return log_;
-    }
+    std::vector<std::string> log() { return engine_->log(); }
 
-    httplib::Server engine_;
-    std::thread serving_;
-    int port_ = 0;
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
+    std::unique_ptr<DemoServer> engine_;
 };
 
 TEST_F(DemoWorkspaceTest, SiteBoxOffersTheSampleSitesInFileOrder) {
