@@ -11,6 +11,8 @@
 #include "shell/replyviewer.h"
 #include "shell/statusled.h"
 #include "testrun/httpclient.h"
+#include "testrun/pagefetch.h"
+#include "testrun/sessionstep.h"
 #include "testrun/testrequest.h"
 
 namespace {
@@ -25,7 +27,14 @@ bool isSilentRedirect(const QString& message) {
 } // namespace
 
 EngineTest::EngineTest(const Editor& editor, const Controls& controls)
-    : QObject(editor.window), editor_(editor), controls_(controls), client_(new HttpClient(this)) {
+    : QObject(editor.window), editor_(editor), controls_(controls), client_(new HttpClient(this)),
+      addPage_(new PageFetch(this)) {
+    connect(addPage_, &PageFetch::fetched, this,
+            [this] { guarded(editor_.window, [this] { submitThroughAddPage(); }); });
+    connect(addPage_, &PageFetch::failed, this, [this](const QString& message) {
+        endStep();
+        reportFailure(QStringLiteral("Opening the add page: ") + message);
+    });
     setObjectName(QStringLiteral("engineTest"));
     connect(client_, &HttpClient::dataReceived, this, &EngineTest::appendReplyPiece);
     connect(client_, &HttpClient::finished, this, &EngineTest::showReply);
@@ -37,6 +46,7 @@ EngineTest::~EngineTest() = default;
 
 void EngineTest::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes) {
     client_->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
+    addPage_->client()->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
 }
 
 void EngineTest::testEngine() {
@@ -71,9 +81,10 @@ void EngineTest::testEngine() {
     // no site, where a stand-in such as "?" could name another one.
     if (const std::optional<QByteArray> siteText = toCp1252(controls_.siteBox->currentText()))
         editor_.sites->resolvePickedSite(*siteText, *editor_.record);
-    const TestPlan plan =
+    plan_ =
         planTestRequest(editor_.baseDir, controls_.engineName->text(), *editor_.record,
                         toCp1252Lossy(controls_.method->currentText()), controls_.action->text());
+    const TestPlan& plan = plan_;
     switch (plan.step) {
     case TestPlan::Step::Error:
         throw UserError(plan.message);
@@ -93,23 +104,65 @@ void EngineTest::testEngine() {
         reportFailure(plan.message);
         return;
     case TestPlan::Step::Send:
-        send(plan);
+        // Every test starts without cookies: none outlives the test that got it.
+        jar_ = {};
+        if (plan.options.openAddPageFirst)
+            openAddPage();
+        else
+            send(plan);
         return;
     }
 }
 
-void EngineTest::send(const TestPlan& plan) {
+void EngineTest::openAddPage() {
+    controls_.led->setState(StatusLed::State::Sending);
+    if (const QString problem = PageFetch::unusableAddress(plan_.addPage); !problem.isEmpty()) {
+        endStep();
+        reportFailure(QStringLiteral("Opening the add page: ") + problem);
+        return;
+    }
+    setRunning(true);
+    addPage_->start(QUrl(plan_.addPage.trimmed(), QUrl::StrictMode), &jar_);
+}
+
+void EngineTest::submitThroughAddPage() {
+    const PageFetch::Page& page = addPage_->page();
+    const PageReading reading = readPage(page.body, page.contentType, page.address);
+    const int form = formForAction(reading, plan_.action);
+    if (form < 0) {
+        endStep();
+        reportFailure(QStringLiteral("Opening the add page: there is no form on %1")
+                          .arg(page.address.toString()));
+        return;
+    }
+    const QStringList missing =
+        takeFreshValues(plan_.fields, reading.forms[form], plan_.options.freshFields);
+    if (!missing.isEmpty()) {
+        endStep();
+        reportFailure(QStringLiteral("Opening the add page: its form has no field %1")
+                          .arg(missing.join(QStringLiteral(", "))));
+        return;
+    }
+    formRequest(plan_);
+    QList<QPair<QByteArray, QByteArray>> headers{{"Referer", page.address.toEncoded()}};
+    if (const QByteArray cookies = jar_.headerFor(plan_.url); !cookies.isEmpty())
+        headers.prepend({"Cookie", cookies});
+    send(plan_, headers);
+}
+
+void EngineTest::send(const TestPlan& plan, const QList<QPair<QByteArray, QByteArray>>& headers) {
     controls_.led->setState(StatusLed::State::Sending);
     requestUrl_ = plan.url;
     // Room for the largest reply at once: growing a large buffer step by step copies it
     // each time, holding up the window. Pages not yet written take no memory.
     buffer_.reserve(client_->maxReplyBytes());
     setRunning(true);
-    client_->start(plan.method, plan.url, plan.body);
+    client_->start(plan.method, plan.url, plan.body, headers);
 }
 
 void EngineTest::cancelTest() {
     if (!running_) return;
+    addPage_->cancel();
     client_->cancel();
     endStep();
 }

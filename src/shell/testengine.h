@@ -12,14 +12,16 @@
 
 #include "sites/lprofile.h"
 #include "sites/testsite.h"
+#include "testrun/cookiejar.h"
+#include "testrun/testrequest.h"
 
 class HttpClient;
+class PageFetch;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
 class ReplyViewer;
 class StatusLed;
-struct TestPlan;
 
 class EngineTest : public QObject {
     Q_OBJECT
@@ -62,8 +64,13 @@ class EngineTest : public QObject {
     // Tests shorten the time-out and the reply size cap; the program keeps the defaults.
     void setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes);
 
+    // The reader of the add page, for a test that opens it first.
+    PageFetch* addPageFetch() const { return addPage_; }
+
   private:
-    void send(const TestPlan& plan);
+    void openAddPage();
+    void submitThroughAddPage();
+    void send(const TestPlan& plan, const QList<QPair<QByteArray, QByteArray>>& headers = {});
     void appendReplyPiece(const QByteArray& piece);
     void showReply();
     void reportFailure(const QString& message);
@@ -73,6 +80,9 @@ class EngineTest : public QObject {
     Editor editor_;
     Controls controls_;
     HttpClient* client_;
+    PageFetch* addPage_;
+    CookieJar jar_; // the cookies of the running test, and of no other
+    TestPlan plan_; // the submission of the running test
     QByteArray buffer_;
     QUrl requestUrl_;
     bool running_ = false;

@@ -16,7 +16,10 @@ bool expires(const QByteArray& name, const QByteArray& value) {
         return ok && age <= 0;
     }
     if (name == "expires") {
-        const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+        // Servers write "Thu, 01 Jan 1970 00:00:00 GMT", often with dashes in the date.
+        QString text = QString::fromLatin1(value).replace(u'-', u' ');
+        if (text.endsWith(QLatin1String(" GMT"))) text.replace(text.size() - 3, 3, "+0000");
+        const QDateTime when = QDateTime::fromString(text, Qt::RFC2822Date);
         return when.isValid() && when < QDateTime::currentDateTimeUtc();
     }
     return false;

@@ -70,15 +70,22 @@ TestPlan planTestRequest(const QString& baseDir, const QString& engineNameText, 
 
     TestPlan plan;
     plan.step = TestPlan::Step::Send;
-    const QByteArray charset = readEngineOptions(ProfileFile(path)).charset;
-    const QByteArray encoded = formEncode(submission.fields, charset);
-    if (post) {
-        plan.method = HttpClient::Method::Post;
-        plan.body = encoded;
-    } else {
-        // As a browser sends a form: the fields in place of the action's own query.
-        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
-    }
-    plan.url = url;
+    plan.method = post ? HttpClient::Method::Post : HttpClient::Method::Get;
+    plan.action = url;
+    plan.fields = submission.fields;
+    const ProfileFile file(path);
+    plan.options = readEngineOptions(file);
+    plan.addPage = fromCp1252(file.read("SITE", "URL", {}));
+    formRequest(plan);
     return plan;
+}
+
+void formRequest(TestPlan& plan) {
+    const QByteArray encoded = formEncode(plan.fields, plan.options.charset);
+    plan.url = plan.action;
+    plan.body.clear();
+    if (plan.method == HttpClient::Method::Post)
+        plan.body = encoded;
+    else // as a browser sends a form: the fields in place of the action's own query
+        plan.url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
 }

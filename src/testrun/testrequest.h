@@ -6,8 +6,10 @@
 #include <QUrl>
 #include <optional>
 
+#include "engines/enginefile.h"
 #include "sites/testsite.h"
 #include "testrun/httpclient.h"
+#include "testrun/submission.h"
 
 // What stops a test before the engine is saved: a name that cannot be saved is an error, as
 // in Save; an engine whose definition file does not exist yet is told in a plain message.
@@ -36,7 +38,16 @@ struct TestPlan {
     HttpClient::Method method = HttpClient::Method::Get;
     QUrl url;
     QByteArray body; // form-encoded; a GET carries it in the address instead
+
+    // What the request is formed from, for a test that first opens the add page.
+    QUrl action;             // the action as typed
+    QList<FormField> fields; // the submission, in Windows-1252
+    EngineOptions options;   // the form's charset, the session choice, the fresh fields
+    QString addPage;         // the add page's address as stored
 };
+
+// Encodes the plan's fields into its body (POST) or its address (GET).
+void formRequest(TestPlan& plan);
 
 // Builds the submission of `record` from the engine's definition file and forms the
 // request to the action as typed. Fills the record's empty fields with their placeholders.
