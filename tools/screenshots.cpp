@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <thread>
@@ -111,6 +114,32 @@ int main(int argc, char* argv[]) {
             while (led->state() == StatusLed::State::Sending && !deadline.hasExpired())
                 settle(50);
             if (!save(window, output, "create-test")) result = 1;
+
+            // Read Form on the demo engine's guarded add page: the review before anything
+            // changes, on its Fields tab.
+            window.clearAllFields();
+            pages->setCurrentIndex(0);
+            window.findChild<QLineEdit*>("aeurl")->setText(
+                QStringLiteral("http://127.0.0.1:%1/guarded/add").arg(port));
+            bool reviewed = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* review = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!review || reviewed) return;
+                reviewed = true;
+                review->findChild<QTabWidget*>()->setCurrentIndex(1);
+                if (!save(*review, output, "read-form")) result = 1;
+                review->reject();
+            });
+            poll.start(50);
+            window.findChild<QPushButton*>("btnReadForm")->click();
+            QDeadlineTimer readDeadline(20000);
+            while (!reviewed && !readDeadline.hasExpired())
+                settle(50);
+            if (!reviewed) {
+                std::fprintf(stderr, "the Read Form review did not show\n");
+                result = 1;
+            }
         }
     }
     demoEngine.stop();

@@ -22,8 +22,8 @@ namespace {
 enum Column { NameColumn, ProposalColumn, EditorColumn, UseColumn };
 
 const char* const FieldLabels[StandardFieldCount] = {
-    "URL",     "Title", "Description", "Category", "Keywords", "Name",  "E-Mail", "Company",
-    "Fax",     "Phone", "Country",     "Zip",      "State",    "City",  "Address"};
+    "URL", "Title", "Description", "Category", "Keywords", "Name", "E-Mail", "Company",
+    "Fax", "Phone", "Country",     "Zip",      "State",    "City", "Address"};
 
 // A box that holds nothing worth keeping: empty, or the "http://" a new engine starts with.
 bool holdsNothing(const QByteArray& value) {
@@ -52,6 +52,8 @@ QTableWidget* proposalTable(int rows, const QString& nameHeader, const QString& 
 
 void setRow(QTableWidget* table, int row, const QString& name, QComboBox* proposal,
             const QByteArray& now, bool take) {
+    // The view deletes a replaced box only later; until then it must not show.
+    if (QWidget* old = table->cellWidget(row, ProposalColumn)) old->hide();
     auto* nameItem = new QTableWidgetItem(name);
     table->setItem(row, NameColumn, nameItem);
     table->setCellWidget(row, ProposalColumn, proposal);
@@ -102,7 +104,8 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     : QDialog(parent), formlist(new QComboBox), rfaction(new QLineEdit), rfmethod(new QComboBox),
       rfuseaction(new QCheckBox("Take")), rfusemethod(new QCheckBox("Take")),
       rffields(proposalTable(StandardFieldCount, "Field", "The form's control")),
-      rfextras(new QListWidget), rfcats(proposalTable(Categories::Count, "Category", "The form's option")),
+      rfextras(new QListWidget),
+      rfcats(proposalTable(Categories::Count, "Category", "The form's option")),
       rfcatcount(new QLabel), rfusecharset(new QCheckBox), rfusesession(new QCheckBox),
       rfwarnings(new QLabel), reading_(reading), setsCookie_(setsCookie), current_(current) {
     setWindowTitle("Read Form");
@@ -168,10 +171,10 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     layout->addWidget(buttons);
     resize(760, 540);
 
-    connect(formlist, &QComboBox::currentIndexChanged, this, &ReadFormDialog::showForm);
     const int first = reading_.chosen >= 0 ? reading_.chosen : 0;
     formlist->setCurrentIndex(first);
     showForm(first);
+    connect(formlist, &QComboBox::currentIndexChanged, this, &ReadFormDialog::showForm);
 }
 
 int ReadFormDialog::chosenForm() const {
@@ -196,9 +199,9 @@ void ReadFormDialog::showForm(int index) {
     // The controls a field can name: every named control a user fills in or picks from.
     QStringList names{QString()};
     for (const FormControl& control : form.controls)
-        if (!control.name.isEmpty() && !names.contains(control.name) &&
-            control.type != u"hidden" && control.type != u"submit" && control.type != u"image" &&
-            control.type != u"button" && control.type != u"reset")
+        if (!control.name.isEmpty() && !names.contains(control.name) && control.type != u"hidden" &&
+            control.type != u"submit" && control.type != u"image" && control.type != u"button" &&
+            control.type != u"reset")
             names.append(control.name);
     for (int f = 0; f < StandardFieldCount; ++f) {
         auto* box = new QComboBox;
@@ -221,8 +224,7 @@ void ReadFormDialog::showForm(int index) {
         // An entry of the same name that holds another value is the user's: keep it.
         bool clashes = false;
         for (const QByteArray& entry : current_.extraFields)
-            if (fromCp1252(extraName(entry)) == extra.name &&
-                fromCp1252(entry) != extraText(extra))
+            if (fromCp1252(extraName(entry)) == extra.name && fromCp1252(entry) != extraText(extra))
                 clashes = true;
         item->setCheckState(storable && !clashes ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::UserRole, storable ? extraText(extra) : QString());
@@ -233,7 +235,8 @@ void ReadFormDialog::showForm(int index) {
     const int categoryControl = [&] {
         for (int c = 0; c < form.controls.size(); ++c)
             if (!proposal_.fields[static_cast<int>(StandardField::Category)].isEmpty() &&
-                form.controls[c].name == proposal_.fields[static_cast<int>(StandardField::Category)])
+                form.controls[c].name ==
+                    proposal_.fields[static_cast<int>(StandardField::Category)])
                 return c;
         return -1;
     }();
@@ -267,20 +270,18 @@ void ReadFormDialog::showForm(int index) {
         setRow(rfcats, i, fromCp1252(Categories::name(i)), box, current_.categories[i],
                takenByDefault(proposal.value, current_.categories[i]));
     }
-    rfcatcount->setText(QStringLiteral("%1 of %2 categories got a proposal.")
-                            .arg(proposed)
-                            .arg(Categories::Count));
+    rfcatcount->setText(
+        QStringLiteral("%1 of %2 categories got a proposal.").arg(proposed).arg(Categories::Count));
 
     const QString charset = proposal_.charset;
     rfusecharset->setText(QStringLiteral("Encode the submission in the form's charset, %1")
                               .arg(charset.isEmpty() ? QStringLiteral("windows-1252") : charset));
     rfusecharset->setChecked(!charset.isEmpty());
     const bool session = !proposal_.freshFields.isEmpty() || setsCookie_;
-    rfusesession->setText(
-        proposal_.freshFields.isEmpty()
-            ? QStringLiteral("Open the add page first (it sets a cookie)")
-            : QStringLiteral("Open the add page first and fetch fresh: %1")
-                  .arg(proposal_.freshFields.join(u' ')));
+    rfusesession->setText(proposal_.freshFields.isEmpty()
+                              ? QStringLiteral("Open the add page first (it sets a cookie)")
+                              : QStringLiteral("Open the add page first and fetch fresh: %1")
+                                    .arg(proposal_.freshFields.join(u' ')));
     rfusesession->setChecked(session);
     rfusesession->setVisible(session);
 

@@ -92,6 +92,24 @@ TEST_F(DemoWorkspaceTest, TestOfTheDemoDirectoryShowsEveryFieldItReceived) {
     EXPECT_EQ(control<StatusLed>("Led")->state(), StatusLed::State::Off);
 }
 
+TEST_F(DemoWorkspaceTest, TheGuardedEngineOpensItsAddPageFirstAndIsAccepted) {
+    showWindow();
+    loadByName("Demo Guarded");
+    ASSERT_EQ(engineLabel(), "Demo Guarded");
+    setText("aeurl", engine_->url("/guarded/add"));
+    setText("aeaction", engine_->url("/guarded/submit"));
+    const QString page = testWith("Café Lumière");
+
+    EXPECT_TRUE(page.contains("Thank you!")) << page.toStdString();
+    EXPECT_TRUE(page.contains(QString::fromUtf8("Café Lumière – Parisian bakery and tea room")))
+        << "sent in the form's UTF-8";
+    EXPECT_FALSE(page.contains("filled in by each test")) << "the token came from the page";
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+    const auto lines = log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /guarded/add 200"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "POST /guarded/submit 200"), lines.end());
+}
+
 TEST_F(DemoWorkspaceTest, FullSiteAddressIsResolvedThroughTheSampleMap) {
     showWindow();
     loadDemoDirectory();
