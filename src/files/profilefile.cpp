@@ -95,8 +95,22 @@ struct Line {
     qsizetype next;
 };
 
+// Whether any byte of the word is a CR or an LF.
+bool holdsBreak(quint64 word) {
+    constexpr quint64 Ones = 0x0101010101010101ull;
+    constexpr quint64 Highs = 0x8080808080808080ull;
+    const quint64 cr = word ^ (Ones * '\r');
+    const quint64 lf = word ^ (Ones * '\n');
+    return (((cr - Ones) & ~cr) | ((lf - Ones) & ~lf)) & Highs;
+}
+
 Line lineAt(const char* d, qsizetype size, qsizetype pos) {
+    // Eight bytes at a time up to the word that holds the break: files are large.
     qsizetype end = pos;
+    for (quint64 word; end + 8 <= size; end += 8) {
+        std::memcpy(&word, d + end, 8);
+        if (holdsBreak(word)) break;
+    }
     while (end < size && !isBreak(d[end]))
         ++end;
     qsizetype next = end;
@@ -425,24 +439,26 @@ bool ProfileFile::firstWriteOfKey(QByteArrayView key, qsizetype line) {
         const KeyName name = keyNameOf(d, lineAt(d, merge_.end, merge_.body + slot - 1));
         return QByteArrayView(d + name.begin, name.end - name.begin);
     };
-    auto place = [&](QByteArrayView name, quint32 slot) -> quint32& {
+    // An entry holds the key's hash above its line; only a key of equal hash is looked at.
+    auto place = [&](quint32 hash, QByteArrayView name) -> quint64& {
         const size_t mask = merge_.written.size() - 1;
-        for (size_t at = quickFoldedHash(name.data(), name.size()) & mask;; at = (at + 1) & mask) {
-            quint32& entry = merge_.written[at];
-            if (entry == 0 || entry == slot) return entry;
-            const QByteArrayView other = keyAt(entry);
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            quint64& entry = merge_.written[at];
+            if (entry == 0) return entry;
+            if (quint32(entry >> 32) != hash || name.isNull()) continue;
+            const QByteArrayView other = keyAt(quint32(entry));
             if (sameName(other.data(), other.size(), name)) return entry;
         }
     };
-    const quint32 slot = quint32(line - merge_.body + 1);
-    quint32& entry = place(key, slot);
+    const quint32 hash = quint32(quickFoldedHash(key.data(), key.size()));
+    quint64& entry = place(hash, key);
     if (entry != 0) return false;
-    entry = slot;
+    entry = (quint64(hash) << 32) | quint32(line - merge_.body + 1);
     if (++merge_.writtenCount * 2 > qsizetype(merge_.written.size())) {
-        std::vector<quint32> old(merge_.written.size() * 2, 0);
+        std::vector<quint64> old(merge_.written.size() * 2, 0);
         old.swap(merge_.written);
-        for (const quint32 kept : old)
-            if (kept) place(keyAt(kept), kept) = kept;
+        for (const quint64 kept : old)
+            if (kept) place(quint32(kept >> 32), {}) = kept; // the keys differ already
     }
     return true;
 }
