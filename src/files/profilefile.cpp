@@ -401,7 +401,9 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
         merge_.body = body;
         merge_.cursor = body;
         merge_.end = end;
-        merge_.written.assign(256, 0);
+        // Room for a key every 32 bytes, so that a usual section never makes it grow.
+        merge_.written.assign(
+            std::bit_ceil(size_t(std::clamp<qsizetype>((end - body) / 16, 256, 1 << 24))), 0);
         merge_.writtenCount = 0;
     }
     // The next key line must be the key's first line in the section.
@@ -431,34 +433,38 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
     return false; // a key the section lacks
 }
 
-// Notes the line of a key written by the merge; false when the key was written before, so
-// that this line is a later one of the key, which a write must leave alone.
+// Notes a key written by the merge; false when the key was written before, so that this line
+// is a later one of the key, which a write must leave alone. Only the keys' hashes are kept,
+// in a table small enough to stay in the cache; when a hash was seen before, the section's
+// lines up to this one are looked through.
 bool ProfileFile::firstWriteOfKey(QByteArrayView key, qsizetype line) {
-    const char* d = text_.constData();
-    auto keyAt = [&](quint32 slot) {
-        const KeyName name = keyNameOf(d, lineAt(d, merge_.end, merge_.body + slot - 1));
-        return QByteArrayView(d + name.begin, name.end - name.begin);
-    };
-    // An entry holds the key's hash above its line; only a key of equal hash is looked at.
-    auto place = [&](quint32 hash, QByteArrayView name) -> quint64& {
+    const quint32 hash = std::max<quint32>(1, quint32(quickFoldedHash(key.data(), key.size())));
+    auto place = [&](quint32 entry, bool& seen) -> quint32& {
         const size_t mask = merge_.written.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            quint64& entry = merge_.written[at];
-            if (entry == 0) return entry;
-            if (quint32(entry >> 32) != hash || name.isNull()) continue;
-            const QByteArrayView other = keyAt(quint32(entry));
-            if (sameName(other.data(), other.size(), name)) return entry;
+        for (size_t at = entry & mask;; at = (at + 1) & mask) {
+            quint32& slot = merge_.written[at];
+            if (slot == 0) return slot;
+            seen = seen || slot == entry;
         }
     };
-    const quint32 hash = quint32(quickFoldedHash(key.data(), key.size()));
-    quint64& entry = place(hash, key);
-    if (entry != 0) return false;
-    entry = (quint64(hash) << 32) | quint32(line - merge_.body + 1);
+    bool seen = false;
+    quint32& slot = place(hash, seen);
+    if (seen) {
+        const char* d = text_.constData();
+        for (qsizetype pos = merge_.body; pos < line;) {
+            const Line earlier = lineAt(d, line, pos);
+            const KeyName name = keyNameOf(d, earlier);
+            if (name.begin >= 0 && sameName(d + name.begin, name.end - name.begin, key))
+                return false;
+            pos = earlier.next;
+        }
+    }
+    slot = hash;
     if (++merge_.writtenCount * 2 > qsizetype(merge_.written.size())) {
-        std::vector<quint64> old(merge_.written.size() * 2, 0);
+        std::vector<quint32> old(merge_.written.size() * 2, 0);
         old.swap(merge_.written);
-        for (const quint64 kept : old)
-            if (kept) place(quint32(kept >> 32), {}) = kept; // the keys differ already
+        for (const quint32 kept : old)
+            if (kept) place(kept, seen) = kept;
     }
     return true;
 }

@@ -68,7 +68,7 @@ class ProfileFile {
         QByteArray section; // as written; empty before the first merged write
         qsizetype cursor = 0;
         qsizetype end = 0;
-        std::vector<quint64> written; // hashed: key lines written, less the section's start
+        std::vector<quint32> written; // the hashes of the keys written
         qsizetype writtenCount = 0;
         qsizetype body = 0;
     };
