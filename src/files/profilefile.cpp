@@ -74,8 +74,26 @@ QByteArrayView trimmedBlanks(QByteArrayView text) {
     return text.sliced(begin, end - begin);
 }
 
+// Whether any byte of the word is a CR or an LF.
+bool holdsBreak(quint64 word) {
+    constexpr quint64 Ones = 0x0101010101010101ull;
+    constexpr quint64 Highs = 0x8080808080808080ull;
+    const quint64 cr = word ^ (Ones * '\r');
+    const quint64 lf = word ^ (Ones * '\n');
+    return (((cr - Ones) & ~cr) | ((lf - Ones) & ~lf)) & Highs;
+}
+
+// Eight bytes at a time: every value of a save passes here.
 bool hasLineBreak(QByteArrayView text) {
-    return text.contains('\r') || text.contains('\n');
+    const char* d = text.data();
+    qsizetype i = 0;
+    for (quint64 word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, d + i, 8);
+        if (holdsBreak(word)) return true;
+    }
+    for (; i < text.size(); ++i)
+        if (isBreak(d[i])) return true;
+    return false;
 }
 
 bool enclosedInQuotes(const char* text, qsizetype length) {
@@ -94,15 +112,6 @@ struct Line {
     qsizetype end;
     qsizetype next;
 };
-
-// Whether any byte of the word is a CR or an LF.
-bool holdsBreak(quint64 word) {
-    constexpr quint64 Ones = 0x0101010101010101ull;
-    constexpr quint64 Highs = 0x8080808080808080ull;
-    const quint64 cr = word ^ (Ones * '\r');
-    const quint64 lf = word ^ (Ones * '\n');
-    return (((cr - Ones) & ~cr) | ((lf - Ones) & ~lf)) & Highs;
-}
 
 Line lineAt(const char* d, qsizetype size, qsizetype pos) {
     // Eight bytes at a time up to the word that holds the break: files are large.
@@ -382,7 +391,7 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
                                bool quoted) {
     const char* d = text_.constData();
     const qsizetype size = text_.size();
-    if (merge_.section.isEmpty() || !sameName(section.data(), section.size(), merge_.section)) {
+    if (!merge_.active || !sameName(section.data(), section.size(), merge_.section)) {
         // The first section of the name, unless the merge has passed it already.
         qsizetype body = -1;
         qsizetype end = size;
@@ -395,8 +404,12 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
             if (sameName(d + header->nameBegin, header->nameEnd - header->nameBegin, section))
                 body = header->body;
         }
-        if (body < mergedUpTo_ || end - body >= qsizetype(UINT32_MAX)) return false;
-        if (merge_.section.isEmpty()) merged_.reserve(size + size / 8 + 64);
+        if (body < mergedUpTo_) return false;
+        if (!merge_.active) {
+            merged_.resize(size + size / 8 + 64);
+            mergedSize_ = 0;
+            merge_.active = true;
+        }
         merge_.section = section.toByteArray();
         merge_.body = body;
         merge_.cursor = body;
@@ -417,15 +430,16 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
         if (!sameName(d + name.begin, name.end - name.begin, key) ||
             !firstWriteOfKey(key, line.begin))
             return false;
-        if (name.equals >= 0) {
-            merged_.append(d + mergedUpTo_, name.equals + 1 - mergedUpTo_);
-        } else {
-            merged_.append(d + mergedUpTo_, name.end - mergedUpTo_);
-            merged_ += '=';
-        }
-        if (quoted) merged_ += '"';
-        merged_ += value;
-        if (quoted) merged_ += '"';
+        const qsizetype kept = (name.equals >= 0 ? name.equals + 1 : name.end) - mergedUpTo_;
+        char* out = mergedRoom(kept + 3 + value.size());
+        std::memcpy(out, d + mergedUpTo_, size_t(kept));
+        out += kept;
+        if (name.equals < 0) *out++ = '=';
+        if (quoted) *out++ = '"';
+        std::memcpy(out, value.data(), size_t(value.size()));
+        out += value.size();
+        if (quoted) *out++ = '"';
+        mergedSize_ = out - merged_.constData();
         mergedUpTo_ = line.end;
         merge_.cursor = line.next;
         return true;
@@ -469,9 +483,18 @@ bool ProfileFile::firstWriteOfKey(QByteArrayView key, qsizetype line) {
     return true;
 }
 
+// Room for `count` more bytes after the merged text, which grows as a vector does.
+char* ProfileFile::mergedRoom(qsizetype count) const {
+    if (mergedSize_ + count > merged_.size())
+        merged_.resize(std::max(merged_.size() * 2, mergedSize_ + count));
+    return merged_.data() + mergedSize_;
+}
+
 void ProfileFile::finishMerge() const {
-    if (merge_.section.isEmpty()) return;
-    merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
+    if (!merge_.active) return;
+    const qsizetype rest = text_.size() - mergedUpTo_;
+    std::memcpy(mergedRoom(rest), text_.constData() + mergedUpTo_, size_t(rest));
+    merged_.resize(mergedSize_ + rest);
     text_ = std::move(merged_);
     merged_ = QByteArray();
     mergedUpTo_ = 0;

@@ -65,7 +65,8 @@ class ProfileFile {
     // Where the merge of writes in file order stands: merged_ holds text_ up to mergedUpTo_
     // with the merged writes, and the next write may go to the next key line of `section`.
     struct Merge {
-        QByteArray section; // as written; empty before the first merged write
+        bool active = false; // a section has been chosen, and merged_ is in use
+        QByteArray section;  // as written
         qsizetype cursor = 0;
         qsizetype end = 0;
         std::vector<quint32> written; // the hashes of the keys written
@@ -78,6 +79,7 @@ class ProfileFile {
     bool mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,
                       bool quoted);
     bool firstWriteOfKey(QByteArrayView key, qsizetype line);
+    char* mergedRoom(qsizetype count) const;
     void finishMerge() const;
     const Section& findSection(const QByteArray& name) const;
     KeyLine findKey(const Section& section, const QByteArray& key) const;
@@ -93,7 +95,8 @@ class ProfileFile {
     bool changed_ = false;
     bool refused_ = false; // a value that a profile file cannot hold was written
 
-    mutable QByteArray merged_;
+    mutable QByteArray merged_; // its first mergedSize_ bytes hold the merged text
+    mutable qsizetype mergedSize_ = 0;
     mutable qsizetype mergedUpTo_ = 0;
     mutable Merge merge_;
 

@@ -463,6 +463,7 @@ const WriteSequence WriteSequences[] = {
      "[Site]\r\n  Key =  1 \r\nOther=2",
      {{" SITE ", "key", " q "}, {"site", "OTHER", "'v'"}},
      "[Site]\r\n  Key =\" q \"\r\nOther=\"'v'\""},
+    {"SectionWithEmptyName", "[]\r\na=1\r\n", {{"", "a", "x"}}, "[]\r\na=x\r\n"},
     {"NewSectionAfterMergedOnes",
      "[S]\r\na=1",
      {{"S", "a", "x"}, {"N", "n", "1"}, {"S", "a", "y"}},
