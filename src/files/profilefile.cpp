@@ -419,7 +419,10 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
             std::bit_ceil(size_t(std::clamp<qsizetype>((end - body) / 16, 256, 1 << 24))), 0);
         merge_.writtenCount = 0;
     }
-    // The next key line must be the key's first line in the section.
+    // The next key line must be the key's first line in the section. The key's place in the
+    // table of written keys is fetched while the line is looked at: the table is large.
+    const quint32 hash = std::max<quint32>(1, quint32(quickFoldedHash(key.data(), key.size())));
+    __builtin_prefetch(merge_.written.data() + (hash & (merge_.written.size() - 1)), 1);
     for (qsizetype pos = merge_.cursor; pos < merge_.end;) {
         const Line line = lineAt(d, merge_.end, pos);
         const KeyName name = keyNameOf(d, line);
@@ -428,7 +431,7 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
             continue;
         }
         if (!sameName(d + name.begin, name.end - name.begin, key) ||
-            !firstWriteOfKey(key, line.begin))
+            !firstWriteOfKey(key, hash, line.begin))
             return false;
         const qsizetype kept = (name.equals >= 0 ? name.equals + 1 : name.end) - mergedUpTo_;
         char* out = mergedRoom(kept + 3 + value.size());
@@ -451,8 +454,7 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
 // is a later one of the key, which a write must leave alone. Only the keys' hashes are kept,
 // in a table small enough to stay in the cache; when a hash was seen before, the section's
 // lines up to this one are looked through.
-bool ProfileFile::firstWriteOfKey(QByteArrayView key, qsizetype line) {
-    const quint32 hash = std::max<quint32>(1, quint32(quickFoldedHash(key.data(), key.size())));
+bool ProfileFile::firstWriteOfKey(QByteArrayView key, quint32 hash, qsizetype line) {
     auto place = [&](quint32 entry, bool& seen) -> quint32& {
         const size_t mask = merge_.written.size() - 1;
         for (size_t at = entry & mask;; at = (at + 1) & mask) {

@@ -78,7 +78,7 @@ class ProfileFile {
     qsizetype pendingSection(QByteArrayView name);
     bool mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,
                       bool quoted);
-    bool firstWriteOfKey(QByteArrayView key, qsizetype line);
+    bool firstWriteOfKey(QByteArrayView key, quint32 hash, qsizetype line);
     char* mergedRoom(qsizetype count) const;
     void finishMerge() const;
     const Section& findSection(const QByteArray& name) const;
