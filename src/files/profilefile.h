@@ -13,9 +13,8 @@
 // A handle serves one sequence of reads and writes. It reads the file once, when created.
 // Writes that come in the order of the file's key lines are merged into a copy as they come;
 // the others are gathered and applied in one pass when next read or committed. Either way
-// writing many keys costs no more than copying the file once; commit() puts the whole file
-// on disk in one step. Section and key names match without regard to
-// ASCII letter case.
+// writing many keys costs about as much as copying the file once; commit() puts the whole
+// file on disk in one step. Section and key names match without regard to ASCII letter case.
 class ProfileFile {
   public:
     explicit ProfileFile(QString path);
