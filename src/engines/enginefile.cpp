@@ -2,7 +2,9 @@
 
 #include <QDir>
 
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "files/cp1252.h"
 #include "files/profilefile.h"
@@ -120,8 +122,12 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     for (int i = 0; i < Categories::Count; ++i)
         file.write("Categories", Categories::keyText(i), engine.categories[i]);
     file.write("ExtraFields", "extrafields", QByteArray::number(engine.extraFields.size()));
-    for (qsizetype i = 0; i < engine.extraFields.size(); ++i)
-        file.write("ExtraFields", "extra" + QByteArray::number(i + 1), engine.extraFields[i]);
+    // An engine may have very many extra fields: their keys are spelt in place.
+    char extraKey[32] = "extra";
+    for (qsizetype i = 0; i < engine.extraFields.size(); ++i) {
+        const char* end = std::to_chars(extraKey + 5, std::end(extraKey), i + 1).ptr;
+        file.write("ExtraFields", QByteArrayView(extraKey, end), engine.extraFields[i]);
+    }
     writeOptions(file, engine.options);
     return file.commit();
 }

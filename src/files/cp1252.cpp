@@ -9,7 +9,7 @@ namespace {
 constexpr const char* Codec = "windows-1252";
 }
 
-QString fromCp1252(const QByteArray& bytes) {
+QString fromCp1252(QByteArrayView bytes) {
     // Every byte is one character of the basic plane, so one table made once by the
     // converter decodes any text; a converter per text is slow for long lists of names.
     static const std::array<char16_t, 256> table = [] {

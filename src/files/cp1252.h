@@ -2,10 +2,11 @@
 // Conversion between the program's files (Windows-1252 bytes) and the windows' text.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
-QString fromCp1252(const QByteArray& bytes);
+QString fromCp1252(QByteArrayView bytes);
 
 // The Windows-1252 bytes of a text, or nothing when a character has no place in that set.
 std::optional<QByteArray> toCp1252(const QString& text);

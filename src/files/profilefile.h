@@ -2,17 +2,19 @@
 // Profile (INI) files: values read and written by section and key, one atomic write per handle.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
 #include <utility>
+#include <vector>
 
-// A handle serves one sequence of reads and writes. It reads the file once, when created;
-// writes are gathered and applied to the handle's copy in one pass when next read or
-// committed, so that writing many keys costs no more than copying the file once; commit()
-// puts the whole file on disk in one step. Section and key names match without regard to
-// ASCII letter case.
+// A handle serves one sequence of reads and writes. It reads the file once, when created.
+// Writes that come in the order of the file's key lines are merged into a copy as they come;
+// the others are gathered and applied in one pass when next read or committed. Either way
+// writing many keys costs about as much as copying the file once; commit() puts the whole
+// file on disk in one step. Section and key names match without regard to ASCII letter case.
 class ProfileFile {
   public:
     explicit ProfileFile(QString path);
@@ -24,8 +26,9 @@ class ProfileFile {
     QByteArray read(const QByteArray& section, const QByteArray& key,
                     const QByteArray& fallback) const;
 
-    // Replaces the value where the key stands, or adds the key (and its section).
-    void write(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+    // Replaces the value where the key stands, or adds the key (and its section). The bytes
+    // are copied: a caller may pass text it reuses for the next write.
+    void write(QByteArrayView section, QByteArrayView key, QByteArrayView value);
 
     // Writes the file whole and atomically when anything was written. Returns the message
     // "Unable to write to PATH" on failure, when the file is left exactly as it was.
@@ -48,14 +51,35 @@ class ProfileFile {
         qsizetype equals = 0; // -1: a key line without "=", which holds no value
         qsizetype end = 0;    // where its line break starts
     };
-    // Writes not yet applied to text_, by section in the order first written.
-    struct PendingSection {
-        QByteArray name;
-        QList<std::pair<QByteArray, QByteArray>> keys; // name as written, stored form
-        QHash<QByteArray, qsizetype> index;            // folded key name -> place in keys
+    // A write not yet applied to text_: its key, as the file spells it, and the form its
+    // value takes in the file lie in pendingText_.
+    struct PendingWrite {
+        qsizetype section; // place in pendingSections_
+        qsizetype key;
+        qsizetype keyLength;
+        qsizetype value;
+        qsizetype valueLength;
     };
 
-    QByteArray fileName(const QByteArray& name) const;
+    // Where the merge of writes in file order stands: merged_ holds text_ up to mergedUpTo_
+    // with the merged writes, and the next write may go to the next key line of `section`.
+    struct Merge {
+        bool active = false; // a section has been chosen, and merged_ is in use
+        QByteArray section;  // as written
+        qsizetype cursor = 0;
+        qsizetype end = 0;
+        std::vector<quint32> written; // the hashes of the keys written
+        qsizetype writtenCount = 0;
+        qsizetype body = 0;
+    };
+
+    QByteArray fileName(QByteArrayView name) const;
+    qsizetype pendingSection(QByteArrayView name);
+    bool mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,
+                      bool quoted);
+    bool firstWriteOfKey(QByteArrayView key, quint32 hash, qsizetype line);
+    char* mergedRoom(qsizetype count) const;
+    void finishMerge() const;
     const Section& findSection(const QByteArray& name) const;
     KeyLine findKey(const Section& section, const QByteArray& key) const;
     QByteArray valueOf(const KeyLine& line) const;
@@ -70,8 +94,18 @@ class ProfileFile {
     bool changed_ = false;
     bool refused_ = false; // a value that a profile file cannot hold was written
 
-    mutable QList<PendingSection> pending_;
-    mutable QHash<QByteArray, qsizetype> pendingIndex_; // folded section name -> pending_
+    mutable QByteArray merged_; // its first mergedSize_ bytes hold the merged text
+    mutable qsizetype mergedSize_ = 0;
+    mutable qsizetype mergedUpTo_ = 0;
+    mutable Merge merge_;
+
+    // Writes not yet applied, in the order made. Their bytes share one buffer, so that a
+    // write costs no allocation of its own.
+    mutable std::vector<PendingWrite> pending_;
+    mutable QByteArray pendingText_;
+    mutable QList<QByteArray> pendingSections_;                // names in the order first written
+    mutable QHash<QByteArray, qsizetype> pendingSectionIndex_; // folded name -> place
+    mutable qsizetype lastSection_ = -1;                       // the section written last
 
     // The last section looked up: a load reads many keys of one section.
     mutable QByteArray cachedName_;

@@ -302,17 +302,16 @@ void Tmain::closeEvent(QCloseEvent* event) {
 }
 
 void Tmain::fillSiteBox() {
-    const ProfileList list = readProfileList(baseDir_);
+    ProfileList list = readProfileList(baseDir_);
     if (!list.error.isEmpty()) throw UserError(list.error);
     if (list.names.isEmpty() && !QFileInfo::exists(profileListPath(baseDir_))) return;
-    QStringList names;
-    names.reserve(list.names.size());
-    for (const QByteArray& name : list.names)
-        names.append(fromCp1252(name));
-    // Filling the list must not change the text the user sees in the box.
+    // Filling the list must not change the text the user sees in the box. The pick is found
+    // in the list itself: asking the model would wrap every name in a variant.
     const QString text = ComboBox1->currentText();
-    createTest_->setSiteNames(std::move(names));
-    setComboText(ComboBox1, text);
+    const int pick = int(list.names.indexOf(text));
+    createTest_->setSiteNames(std::move(list.names));
+    ComboBox1->setCurrentIndex(pick);
+    ComboBox1->setEditText(text);
 }
 
 void Tmain::loadSiteProfile(const QString& text) {

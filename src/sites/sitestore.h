@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 QString sitesDirectory(const QString& baseDir);
@@ -14,7 +15,7 @@ QString siteMapPath(const QString& baseDir);     // sites/tnxurlsrev.tnx
 // The names of the stored site profiles in file order; none without a list. A list that is
 // there but cannot be read sets `error` ("Cannot open file PATH").
 struct ProfileList {
-    QList<QByteArray> names;
+    QStringList names; // as the window shows them
     QString error;
 };
 ProfileList readProfileList(const QString& baseDir);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "files/cp1252.h"
 #include "tempfiles.h"
 
 namespace {
@@ -34,6 +35,10 @@ class ListFileSplit : public TempDirTest, public ::testing::WithParamInterface<S
 TEST_P(ListFileSplit, ReadsEveryLine) {
     writeBytes(path("list.tnx"), GetParam().text);
     EXPECT_EQ(readListFile(path("list.tnx")), GetParam().entries);
+    QStringList text;
+    for (const QByteArray& entry : GetParam().entries)
+        text.append(fromCp1252(entry));
+    EXPECT_EQ(readListFileText(path("list.tnx")), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ListFileSplit, ::testing::ValuesIn(SplitCases),
@@ -41,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ListFileSplit, ::testing::ValuesIn(SplitCases),
 
 TEST_F(ListFileTest, MissingFileReadsAsNothing) {
     EXPECT_EQ(readListFile(path("none.tnx")), std::nullopt);
+    EXPECT_EQ(readListFileText(path("none.tnx")), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(path("none.tnx")));
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
 #include <random>
 #include <tuple>
 
@@ -422,6 +423,88 @@ TEST_F(ProfileFileTest, EntriesListEachKeyOnceInFileOrder) {
     EXPECT_EQ(file.entries("extrafields"),
               (Entries{{"extrafields", "2"}, {"Extra2", " b "}, {"extra1", "c"}}));
     EXPECT_TRUE(file.entries("Missing").isEmpty());
+}
+
+// Writes that follow the file's key lines are merged as they come; these sequences leave that
+// order at every kind of point and must give what one pass over all the writes gives.
+struct WriteSequence {
+    const char* name;
+    QByteArray before;
+    QList<std::array<const char*, 3>> writes; // section, key, value
+    QByteArray after;
+};
+
+const WriteSequence WriteSequences[] = {
+    {"RepeatedKeyWritesItsFirstLineTwice",
+     "[S]\r\na=1\r\na=2\r\n",
+     {{"S", "a", "x"}, {"S", "a", "y"}},
+     "[S]\r\na=y\r\na=2\r\n"},
+    {"KeyWrittenAgainAfterLaterKeys",
+     "[S]\r\na=1\r\nb=2\r\n",
+     {{"S", "a", "x"}, {"S", "b", "y"}, {"s", "A", "z"}},
+     "[S]\r\na=z\r\nb=y\r\n"},
+    {"MissingKeyInTheMiddle",
+     "[S]\r\na=1\r\nc=3\r\n[T]\r\nt=1\r\n",
+     {{"S", "a", "x"}, {"S", "b", "y"}, {"S", "c", "z"}, {"T", "t", "w"}},
+     "[S]\r\na=x\r\nc=z\r\nb=y\r\n[T]\r\nt=w\r\n"},
+    {"SectionWrittenAgainAfterTheNext",
+     "[S]\r\n; note\r\na=1\r\n\r\nb\r\n[T]\r\nt=1",
+     {{"S", "a", "x"}, {"S", "b", "y"}, {"T", "t", "w"}, {"S", "c", "z"}},
+     "[S]\r\n; note\r\na=x\r\n\r\nb=y\r\nc=z\r\n[T]\r\nt=w"},
+    {"SectionsOutOfFileOrder",
+     "[S]\r\na=1\r\n[T]\r\nt=1\r\n",
+     {{"T", "t", "w"}, {"S", "a", "x"}},
+     "[S]\r\na=x\r\n[T]\r\nt=w\r\n"},
+    {"OnlyTheFirstOfRepeatedSections",
+     "[S]\r\na=1\r\n[s]\r\na=9\r\n",
+     {{"S", "a", "x"}, {"S", "b", "y"}},
+     "[S]\r\na=x\r\nb=y\r\n[s]\r\na=9\r\n"},
+    {"KeySpellingAndBlanksKept",
+     "[Site]\r\n  Key =  1 \r\nOther=2",
+     {{" SITE ", "key", " q "}, {"site", "OTHER", "'v'"}},
+     "[Site]\r\n  Key =\" q \"\r\nOther=\"'v'\""},
+    {"SectionWithEmptyName", "[]\r\na=1\r\n", {{"", "a", "x"}}, "[]\r\na=x\r\n"},
+    {"NewSectionAfterMergedOnes",
+     "[S]\r\na=1",
+     {{"S", "a", "x"}, {"N", "n", "1"}, {"S", "a", "y"}},
+     "[S]\r\na=y\r\n[N]\r\nn=1\r\n"},
+};
+
+class WriteSequenceTest : public TempDirTest,
+                          public ::testing::WithParamInterface<WriteSequence> {};
+
+TEST_P(WriteSequenceTest, GivesWhatOnePassGives) {
+    const WriteSequence& c = GetParam();
+    writeBytes(path("f.ini"), c.before);
+    ProfileFile file(path("f.ini"));
+    for (const auto& [section, key, value] : c.writes)
+        file.write(section, key, value);
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("f.ini")), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, WriteSequenceTest, ::testing::ValuesIn(WriteSequences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFileTest, ManyKeysInFileOrderAreAllWritten) {
+    // Enough keys for the merge's record of written keys to grow several times, with one key
+    // repeated in the file, whose later line must stay.
+    QByteArray before = "[S]\r\n";
+    QByteArray after = "[S]\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        before += "k" + QByteArray::number(i) + "=old\r\n";
+        after += "k" + QByteArray::number(i) + "=new" + QByteArray::number(i) + "\r\n";
+    }
+    before += "K7=hidden\r\n";
+    after += "K7=hidden\r\nextra=1\r\n";
+    writeBytes(path("f.ini"), before);
+    ProfileFile file(path("f.ini"));
+    for (int i = 0; i < 3000; ++i)
+        file.write("S", "k" + QByteArray::number(i), "new" + QByteArray::number(i));
+    file.write("S", "k7", "new7");
+    file.write("S", "extra", "1");
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(readBytes(path("f.ini")), after);
 }
 
 } // namespace
