@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "recordingreporter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -190,20 +192,6 @@ void BM_WriteManyExtraFieldsBytesOnce(benchmark::State& state) {
     state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_WriteManyExtraFieldsBytesOnce)->Unit(benchmark::kMillisecond);
-
-// Prints as usual and keeps the time per iteration of each benchmark.
-class RecordingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "recordingreporter.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -69,19 +71,6 @@ void BM_StartUpMillionsOfNames(benchmark::State& state) {
     startUp(state, MillionsOfNames);
 }
 BENCHMARK(BM_StartUpMillionsOfNames)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
