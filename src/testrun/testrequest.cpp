@@ -80,5 +80,6 @@ TestPlan planTestRequest(const QString& baseDir, const QString& engineNameText, 
         url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     }
     plan.url = url;
+    plan.charset = charset;
     return plan;
 }

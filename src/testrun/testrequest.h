@@ -35,7 +35,8 @@ struct TestPlan {
     QString message;
     HttpClient::Method method = HttpClient::Method::Get;
     QUrl url;
-    QByteArray body; // form-encoded; a GET carries it in the address instead
+    QByteArray body;    // form-encoded; a GET carries it in the address instead
+    QByteArray charset; // the form's charset as stored; empty means Windows-1252
 };
 
 // Builds the submission of `record` from the engine's definition file and forms the
