@@ -111,6 +111,8 @@ int main(int argc, char* argv[]) {
             while (led->state() == StatusLed::State::Sending && !deadline.hasExpired())
                 settle(50);
             if (!save(window, output, "create-test")) result = 1;
+            window.findChild<QTabWidget*>("replyTabs")->setCurrentIndex(1);
+            if (!save(window, output, "create-test-exchange")) result = 1;
         }
     }
     demoEngine.stop();

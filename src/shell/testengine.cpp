@@ -1,6 +1,7 @@
 #include "shell/testengine.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -21,6 +22,8 @@ bool isSilentRedirect(const QString& message) {
            message == QLatin1String("151: 302 Moved Temporarily") ||
            message == QLatin1String("151: 302 Document Found");
 }
+
+const QString SubmissionStep = QStringLiteral("Submission");
 
 } // namespace
 
@@ -74,6 +77,10 @@ void EngineTest::testEngine() {
     const TestPlan plan =
         planTestRequest(editor_.baseDir, controls_.engineName->text(), *editor_.record,
                         toCp1252Lossy(controls_.method->currentText()), controls_.action->text());
+    const QUrl action = plan.url.isEmpty() ? QUrl(controls_.action->text()) : plan.url;
+    if (plan.step == TestPlan::Step::Send || plan.step == TestPlan::Step::Unreachable)
+        history_.begin(
+            {controls_.engineName->text(), site, QDateTime::currentDateTime(), action, {}});
     switch (plan.step) {
     case TestPlan::Step::Error:
         throw UserError(plan.message);
@@ -88,6 +95,7 @@ void EngineTest::testEngine() {
         endStep();
         return;
     case TestPlan::Step::Unreachable:
+        beginRequest(SubmissionStep, action, plan.charset);
         controls_.led->setState(StatusLed::State::Sending);
         endStep();
         reportFailure(plan.message);
@@ -105,13 +113,44 @@ void EngineTest::send(const TestPlan& plan) {
     // each time, holding up the window. Pages not yet written take no memory.
     buffer_.reserve(client_->maxReplyBytes());
     setRunning(true);
+    beginRequest(SubmissionStep, plan.url, plan.charset);
     client_->start(plan.method, plan.url, plan.body);
 }
 
 void EngineTest::cancelTest() {
     if (!running_) return;
     client_->cancel();
+    endRequest(client_, buffer_);
+    noteRequestFailure(QStringLiteral("Cancelled by the user"));
     endStep();
+}
+
+void EngineTest::beginRequest(const QString& step, const QUrl& url, const QByteArray& formCharset) {
+    if (TestRecord* test = history_.current()) {
+        RequestRecord request;
+        request.step = step;
+        request.url = url;
+        request.formCharset = formCharset;
+        test->requests.append(request);
+    }
+    emit historyChanged();
+}
+
+void EngineTest::endRequest(const HttpClient* client, const QByteArray& body) {
+    TestRecord* test = history_.current();
+    if (!test || test->requests.isEmpty()) return;
+    RequestRecord& request = test->requests.last();
+    request.exchange = client->exchange();
+    // A copy of its own size: the buffer holds room for the largest reply.
+    request.body = QByteArray(body.constData(), body.size());
+    emit historyChanged();
+}
+
+void EngineTest::noteRequestFailure(const QString& message) {
+    TestRecord* test = history_.current();
+    if (!test || test->requests.isEmpty() || !test->requests.last().failure.isEmpty()) return;
+    test->requests.last().failure = message;
+    emit historyChanged();
 }
 
 void EngineTest::appendReplyPiece(const QByteArray& piece) {
@@ -120,6 +159,7 @@ void EngineTest::appendReplyPiece(const QByteArray& piece) {
 
 void EngineTest::showReply() {
     guarded(editor_.window, [this] {
+        endRequest(client_, buffer_);
         // A reply with any status is shown; an error's message follows it.
         controls_.viewer->showReply(buffer_, client_->replyContentType(), requestUrl_);
         endStep();
@@ -127,6 +167,7 @@ void EngineTest::showReply() {
 }
 
 void EngineTest::reportFailure(const QString& message) {
+    noteRequestFailure(message);
     guarded(editor_.window, [&] {
         if (isSilentRedirect(message)) return;
         controls_.led->setState(StatusLed::State::Failed);

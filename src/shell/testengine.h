@@ -12,6 +12,7 @@
 
 #include "sites/lprofile.h"
 #include "sites/testsite.h"
+#include "testrun/testrecord.h"
 
 class HttpClient;
 class QComboBox;
@@ -62,7 +63,20 @@ class EngineTest : public QObject {
     // Tests shorten the time-out and the reply size cap; the program keeps the defaults.
     void setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes);
 
+    // The tests of this run with every request each sent, newest last.
+    const TestHistory& history() const { return history_; }
+
+  signals:
+    // A test was started, or one of its requests got its reply or its failure.
+    void historyChanged();
+
   private:
+    // A test's requests are recorded in the order they go out: each step that sends one
+    // begins its record, and ends it with the client's exchange once the request is over.
+    void beginRequest(const QString& step, const QUrl& url, const QByteArray& formCharset = {});
+    void endRequest(const HttpClient* client, const QByteArray& body);
+    void noteRequestFailure(const QString& message);
+
     void send(const TestPlan& plan);
     void appendReplyPiece(const QByteArray& piece);
     void showReply();
@@ -76,4 +90,5 @@ class EngineTest : public QObject {
     QByteArray buffer_;
     QUrl requestUrl_;
     bool running_ = false;
+    TestHistory history_;
 };

@@ -20,6 +20,6 @@ QString historyLine(const TestRecord& test) {
         else
             status = QStringLiteral("running");
     }
-    return QStringLiteral("%1 \u2013 %2 \u2013 %3 \u2013 %4")
+    return QStringLiteral("%1\n%2\n%3 \u00b7 %4")
         .arg(test.engine, test.site, status, test.started.toString(QStringLiteral("HH:mm:ss")));
 }

@@ -49,5 +49,6 @@ class TestHistory {
     QList<TestRecord> tests_;
 };
 
-// A line of the history list: engine, site, status and time.
+// An entry of the history list: the engine, the site, and the status with the time, each on
+// a line of its own.
 QString historyLine(const TestRecord& test);

@@ -155,11 +155,11 @@ TEST(TestHistory, KeepsTheNewestUpToItsLimit) {
     EXPECT_EQ(history.current()->engine, "4");
 
     TestRecord test{"Demo", "Fish", QDateTime(QDate(2024, 1, 2), QTime(13, 4, 5)), {}, {}};
-    EXPECT_EQ(historyLine(test), u"Demo \u2013 Fish \u2013 not sent \u2013 13:04:05"_qs);
+    EXPECT_EQ(historyLine(test), u"Demo\nFish\nnot sent \u00b7 13:04:05"_qs);
     test.requests.append(redirectRecord());
-    EXPECT_EQ(historyLine(test), u"Demo \u2013 Fish \u2013 302 \u2013 13:04:05"_qs);
+    EXPECT_EQ(historyLine(test), u"Demo\nFish\n302 \u00b7 13:04:05"_qs);
     test.requests.last().exchange = {};
-    EXPECT_EQ(historyLine(test), u"Demo \u2013 Fish \u2013 failed connecting \u2013 13:04:05"_qs);
+    EXPECT_EQ(historyLine(test), u"Demo\nFish\nfailed connecting \u00b7 13:04:05"_qs);
 }
 
 } // namespace
