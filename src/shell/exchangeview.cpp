@@ -141,8 +141,17 @@ const RequestRecord* ExchangeView::pickedSubmission() const {
     return test ? test->lastRequest() : nullptr;
 }
 
+void ExchangeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (textStale_) showTest(testList->currentRow(), false);
+}
+
 void ExchangeView::showTest(int row, bool byUser) {
     Q_UNUSED(row);
+    updateButtons();
+    // Laying out a long reply takes time the window needs while a test shows its page.
+    textStale_ = !isVisible();
+    if (textStale_) return;
     const TestRecord* test = pickedTest();
     QString text;
     if (test) {
@@ -150,7 +159,6 @@ void ExchangeView::showTest(int row, bool byUser) {
             text += ::exchangeText(request) + u'\n';
     }
     exchangeText->setPlainText(text);
-    updateButtons();
     if (byUser && test && test->lastRequest()) {
         const RequestRecord& request = *test->lastRequest();
         emit pagePicked(request.body, headerValue(request, "Content-Type"), test->formAction);

@@ -38,6 +38,9 @@ class ExchangeView : public QWidget {
     QPushButton* const openInBrowserButton;
     QPushButton* const saveReplyButton;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   signals:
     // The user picked an earlier test: its reply is to be shown as a page.
     void pagePicked(const QByteArray& body, const QByteArray& contentType, const QUrl& baseUrl);
@@ -52,5 +55,6 @@ class ExchangeView : public QWidget {
     void saveReply();
 
     const TestHistory* history_ = nullptr;
+    bool textStale_ = false;  // the text is made when the tab is in front, not for every test
     QStringList openedFiles_; // pages handed to the browser, removed when the program ends
 };

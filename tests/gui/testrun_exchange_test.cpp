@@ -55,7 +55,11 @@ class ExchangeTest : public TestRunTest {
     }
 
     ExchangeView* view() const { return control<ExchangeView>("exchangeView"); }
-    QString exchangeText() const { return view()->exchangeText->toPlainText(); }
+    // The exchange as the user reads it: the Exchange tab brought to the front.
+    QString exchangeText() const {
+        control<QTabWidget>("replyTabs")->setCurrentIndex(1);
+        return view()->exchangeText->toPlainText();
+    }
     void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 };
 
