@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6network6 qt6-gtk-platformtheme
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libgumbo-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core desktop-file-utils
-  dpkg-dev file appstream
+  dpkg-dev file appstream curl
 )
 
 missing=()

@@ -114,6 +114,8 @@ int main(int argc, char* argv[]) {
             while (led->state() == StatusLed::State::Sending && !deadline.hasExpired())
                 settle(50);
             if (!save(window, output, "create-test")) result = 1;
+            window.findChild<QTabWidget*>("replyTabs")->setCurrentIndex(1);
+            if (!save(window, output, "create-test-exchange")) result = 1;
 
             // Read Form on the demo engine's guarded add page: the review before anything
             // changes, on its Fields tab.

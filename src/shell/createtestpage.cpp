@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QListView>
 #include <QStringListModel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "shell/basepage.h"
 #include "shell/buttonpictures.h"
 #include "shell/editortexts.h"
+#include "shell/exchangeview.h"
 #include "shell/replyviewer.h"
 #include "shell/statusled.h"
 
@@ -48,6 +51,7 @@ CreateTestPage::CreateTestPage(QWidget* parent)
       ExplorerButton1(
           pictureButton("ExplorerButton1", "Cancel Test", ButtonPictures::cancelTest())),
       ComboBox1(new QComboBox), Led(new StatusLed), viewer(new ReplyViewer),
+      exchangeView(new ExchangeView), replyTabs(new QTabWidget),
       siteNames_(new QStringListModel(this)) {
     // Engine label: a fixed area of two lines; a longer name is cut off.
     QFrame* enginePanel = PageParts::panel(QFrame::Sunken);
@@ -112,13 +116,25 @@ CreateTestPage::CreateTestPage(QWidget* parent)
     PageParts::setHelpContext(viewer, HelpTopic::Viewer);
     viewerLayout->addWidget(viewer);
 
+    // The reply's two views share the reply's area; the tabs sit under it.
+    replyTabs->setObjectName("replyTabs");
+    replyTabs->tabBar()->setObjectName("replyTabBar");
+    replyTabs->setTabPosition(QTabWidget::South);
+    replyTabs->setDocumentMode(true);
+    exchangeView->setObjectName("exchangeView");
+    replyTabs->addTab(viewerPanel, QStringLiteral("Page"));
+    replyTabs->addTab(exchangeView, QStringLiteral("Exchange"));
+    replyTabs->tabBar()->setAccessibleTabName(0, QStringLiteral("Page"));
+    replyTabs->tabBar()->setAccessibleTabName(1, QStringLiteral("Exchange"));
+    connect(exchangeView, &ExchangeView::pagePicked, viewer, &ReplyViewer::showReply);
+
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     layout->addWidget(enginePanel, 0, 0);
     layout->addWidget(buttonFrame, 1, 0);
     layout->addWidget(strip, 0, 1);
-    layout->addWidget(viewerPanel, 1, 1);
+    layout->addWidget(replyTabs, 1, 1);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(1, 1);
 

@@ -1,13 +1,15 @@
 #pragma once
 // The "Create / Test" page: the engine label, the five command buttons, the site box,
-// the transfer light and the pane with the engine's reply.
+// the transfer light and the engine's reply, as a page and as the exchange on the wire.
 
 #include <QStringList>
 #include <QWidget>
 
+class ExchangeView;
 class QComboBox;
 class QLabel;
 class QStringListModel;
+class QTabWidget;
 class QToolButton;
 class ReplyViewer;
 class StatusLed;
@@ -30,6 +32,8 @@ class CreateTestPage : public QWidget {
     QComboBox* const ComboBox1;         // the site box
     StatusLed* const Led;
     ReplyViewer* const viewer;
+    ExchangeView* const exchangeView;
+    QTabWidget* const replyTabs; // "Page" and "Exchange", the tabs under the reply
 
   private:
     QStringListModel* siteNames_;

@@ -1,6 +1,7 @@
 #include "shell/testengine.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -24,14 +25,20 @@ bool isSilentRedirect(const QString& message) {
            message == QLatin1String("151: 302 Document Found");
 }
 
+const QString SubmissionStep = QStringLiteral("Submission");
+const QString AddPageStep = QStringLiteral("Opening the add page");
+
 } // namespace
 
 EngineTest::EngineTest(const Editor& editor, const Controls& controls)
     : QObject(editor.window), editor_(editor), controls_(controls), client_(new HttpClient(this)),
       addPage_(new PageFetch(this)) {
-    connect(addPage_, &PageFetch::fetched, this,
-            [this] { guarded(editor_.window, [this] { submitThroughAddPage(); }); });
+    connect(addPage_, &PageFetch::fetched, this, [this] {
+        endRequest(addPage_->client(), addPage_->page().body);
+        guarded(editor_.window, [this] { submitThroughAddPage(); });
+    });
     connect(addPage_, &PageFetch::failed, this, [this](const QString& message) {
+        endRequest(addPage_->client(), addPage_->page().body);
         endStep();
         reportFailure(QStringLiteral("Opening the add page: ") + message);
     });
@@ -85,6 +92,10 @@ void EngineTest::testEngine() {
         planTestRequest(editor_.baseDir, controls_.engineName->text(), *editor_.record,
                         toCp1252Lossy(controls_.method->currentText()), controls_.action->text());
     const TestPlan& plan = plan_;
+    const QUrl action = plan.url.isEmpty() ? QUrl(controls_.action->text()) : plan.url;
+    if (plan.step == TestPlan::Step::Send || plan.step == TestPlan::Step::Unreachable)
+        history_.begin(
+            {controls_.engineName->text(), site, QDateTime::currentDateTime(), action, {}});
     switch (plan.step) {
     case TestPlan::Step::Error:
         throw UserError(plan.message);
@@ -99,6 +110,7 @@ void EngineTest::testEngine() {
         endStep();
         return;
     case TestPlan::Step::Unreachable:
+        beginRequest(SubmissionStep, action, plan.options.charset);
         controls_.led->setState(StatusLed::State::Sending);
         endStep();
         reportFailure(plan.message);
@@ -122,7 +134,9 @@ void EngineTest::openAddPage() {
         return;
     }
     setRunning(true);
-    addPage_->start(QUrl(plan_.addPage.trimmed(), QUrl::StrictMode), &jar_);
+    const QUrl addPage(plan_.addPage.trimmed(), QUrl::StrictMode);
+    beginRequest(AddPageStep, addPage);
+    addPage_->start(addPage, &jar_);
 }
 
 void EngineTest::submitThroughAddPage() {
@@ -157,6 +171,7 @@ void EngineTest::send(const TestPlan& plan, const QList<QPair<QByteArray, QByteA
     // each time, holding up the window. Pages not yet written take no memory.
     buffer_.reserve(client_->maxReplyBytes());
     setRunning(true);
+    beginRequest(SubmissionStep, plan.url, plan.options.charset);
     client_->start(plan.method, plan.url, plan.body, headers);
 }
 
@@ -164,7 +179,37 @@ void EngineTest::cancelTest() {
     if (!running_) return;
     addPage_->cancel();
     client_->cancel();
+    endRequest(client_, buffer_);
+    noteRequestFailure(QStringLiteral("Cancelled by the user"));
     endStep();
+}
+
+void EngineTest::beginRequest(const QString& step, const QUrl& url, const QByteArray& formCharset) {
+    if (TestRecord* test = history_.current()) {
+        RequestRecord request;
+        request.step = step;
+        request.url = url;
+        request.formCharset = formCharset;
+        test->requests.append(request);
+    }
+    emit historyChanged();
+}
+
+void EngineTest::endRequest(const HttpClient* client, const QByteArray& body) {
+    TestRecord* test = history_.current();
+    if (!test || test->requests.isEmpty()) return;
+    RequestRecord& request = test->requests.last();
+    request.exchange = client->exchange();
+    // A copy of its own size: the buffer holds room for the largest reply.
+    request.body = QByteArray(body.constData(), body.size());
+    emit historyChanged();
+}
+
+void EngineTest::noteRequestFailure(const QString& message) {
+    TestRecord* test = history_.current();
+    if (!test || test->requests.isEmpty() || !test->requests.last().failure.isEmpty()) return;
+    test->requests.last().failure = message;
+    emit historyChanged();
 }
 
 void EngineTest::appendReplyPiece(const QByteArray& piece) {
@@ -173,6 +218,7 @@ void EngineTest::appendReplyPiece(const QByteArray& piece) {
 
 void EngineTest::showReply() {
     guarded(editor_.window, [this] {
+        endRequest(client_, buffer_);
         // A reply with any status is shown; an error's message follows it.
         controls_.viewer->showReply(buffer_, client_->replyContentType(), requestUrl_);
         endStep();
@@ -180,6 +226,7 @@ void EngineTest::showReply() {
 }
 
 void EngineTest::reportFailure(const QString& message) {
+    noteRequestFailure(message);
     guarded(editor_.window, [&] {
         if (isSilentRedirect(message)) return;
         controls_.led->setState(StatusLed::State::Failed);

@@ -14,6 +14,7 @@
 #include "sites/testsite.h"
 #include "testrun/cookiejar.h"
 #include "testrun/testrequest.h"
+#include "testrun/testrecord.h"
 
 class HttpClient;
 class PageFetch;
@@ -67,7 +68,20 @@ class EngineTest : public QObject {
     // The reader of the add page, for a test that opens it first.
     PageFetch* addPageFetch() const { return addPage_; }
 
+    // The tests of this run with every request each sent, newest last.
+    const TestHistory& history() const { return history_; }
+
+  signals:
+    // A test was started, or one of its requests got its reply or its failure.
+    void historyChanged();
+
   private:
+    // A test's requests are recorded in the order they go out: each step that sends one
+    // begins its record, and ends it with the client's exchange once the request is over.
+    void beginRequest(const QString& step, const QUrl& url, const QByteArray& formCharset = {});
+    void endRequest(const HttpClient* client, const QByteArray& body);
+    void noteRequestFailure(const QString& message);
+
     void openAddPage();
     void submitThroughAddPage();
     void send(const TestPlan& plan, const QList<QPair<QByteArray, QByteArray>>& headers = {});
@@ -86,4 +100,5 @@ class EngineTest : public QObject {
     QByteArray buffer_;
     QUrl requestUrl_;
     bool running_ = false;
+    TestHistory history_;
 };

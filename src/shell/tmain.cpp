@@ -27,6 +27,7 @@
 #include "shell/editortexts.h"
 #include "shell/enginedatapage.h"
 #include "shell/engineloaddialog.h"
+#include "shell/exchangeview.h"
 #include "shell/fieldspage.h"
 #include "shell/guard.h"
 #include "shell/help.h"
@@ -169,6 +170,9 @@ Tmain::Tmain(QWidget* parent)
                         viewer});
     connect(btn1, &QToolButton::clicked, this,
             [this, engineTest] { guarded(this, [engineTest] { engineTest->testEngine(); }); });
+    createTest_->exchangeView->setHistory(&engineTest->history());
+    connect(engineTest, &EngineTest::historyChanged, createTest_->exchangeView,
+            &ExchangeView::refresh);
     connect(ExplorerButton1, &QToolButton::clicked, this,
             [this, engineTest] { guarded(this, [engineTest] { engineTest->cancelTest(); }); });
 

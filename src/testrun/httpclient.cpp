@@ -170,6 +170,8 @@ QAbstractSocket* HttpClient::openSocket(bool secure) {
     socket->setReadBufferSize(ReadBufferBytes);
     connect(socket, &QAbstractSocket::readyRead, this, &HttpClient::onReadable);
     connect(socket, &QAbstractSocket::bytesWritten, this, &HttpClient::restartIdleTimer);
+    connect(socket, &QAbstractSocket::bytesWritten, this,
+            [this](qint64 bytes) { exchange_.sentBytes += bytes; });
     connect(socket, &QAbstractSocket::disconnected, this, &HttpClient::onClosed);
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpClient::onSocketError);
     return socket;

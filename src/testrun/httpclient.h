@@ -50,6 +50,7 @@ class HttpClient : public QObject {
         qint64 durationMs = -1;     // from the start until the request ended
         int status = 0;             // the reply's status code, once its head has arrived
         QList<Header> replyHeaders; // in the order received
+        qint64 sentBytes = 0;       // of `request`, written to the connection so far
     };
 
     explicit HttpClient(QObject* parent = nullptr);

@@ -41,7 +41,8 @@ QString labelledBy(QWidget* widget) {
     return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
 }
 
-// The controls of `page` that Tab stops at, in the order Tab visits them.
+// The controls of `page` that Tab stops at, in the order Tab visits them; Tab passes over
+// controls on a tab page that is not in front.
 QStringList tabStops(QWidget* page) {
     QStringList names;
     std::set<QWidget*> seen;
@@ -49,7 +50,7 @@ QStringList tabStops(QWidget* page) {
          w = w->nextInFocusChain()) {
         seen.insert(w);
         if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-            w->isEnabled())
+            w->isEnabled() && w->isVisibleTo(page))
             names.append(w->objectName());
     }
     return names;
@@ -203,7 +204,7 @@ TEST_F(PagesTest, CreateTestPageControlsAndDefaults) {
     EXPECT_GE(site->minimumWidth(), 305);
     EXPECT_EQ(control<StatusLed>("Led")->size(), QSize(16, 16));
     EXPECT_NE(control<QTextBrowser>("viewer"), nullptr);
-    EXPECT_EQ(tabStops(page(CreateTest)), QStringList({"ComboBox1", "viewer"}));
+    EXPECT_EQ(tabStops(page(CreateTest)), QStringList({"ComboBox1", "viewer", "replyTabBar"}));
 }
 
 TEST_F(PagesTest, ViewerFillsItsPanel) {

@@ -180,6 +180,7 @@ void RawReplyServer::serve() {
                 return;
             socket->setProperty("answered", true);
             requestLines_.append(received.left(received.indexOf("\r\n")));
+            requests_.append(received);
             answer(socket);
         });
     }

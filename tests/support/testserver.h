@@ -96,6 +96,8 @@ class RawReplyServer : public QObject {
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
     // The request lines ("POST /add HTTP/1.1") in the order they arrived.
     QList<QByteArray> requestLines() const { return requestLines_; }
+    // Every request whole, byte for byte as it arrived: head and announced body.
+    QList<QByteArray> requests() const { return requests_; }
 
   private:
     void serve();
@@ -106,6 +108,7 @@ class RawReplyServer : public QObject {
     int dripMs_;
     QTcpServer* listener_;
     QList<QByteArray> requestLines_;
+    QList<QByteArray> requests_;
 };
 
 // A port on 127.0.0.1 that was bound a moment ago and is closed now: connecting is refused.
