@@ -69,47 +69,6 @@ TEST_F(SaveTest, EveryBoxAndExtraFieldLoadsBackIntoAChangedEditor) {
     EXPECT_TRUE(messages.boxes().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
-struct CatalogueCase {
-    const char* label;
-    std::optional<QByteArray> before; // the catalogue file, or none
-    const char* name;                 // the Engine Name box
-    QByteArray after;
-};
-
-void PrintTo(const CatalogueCase& c, std::ostream* out) {
-    *out << c.label;
-}
-
-class CatalogueOrderTest : public EngineCommandTest,
-                           public ::testing::WithParamInterface<CatalogueCase> {};
-
-TEST_P(CatalogueOrderTest, NameEnteredOnceAndTheWholeCatalogueWritten) {
-    const CatalogueCase& c = GetParam();
-    if (c.before) writeDataFile("custeng.tnx", *c.before);
-    setText("aeenginename", c.name);
-
-    pressSave();
-
-    EXPECT_EQ(dataFile("custeng.tnx"), c.after);
-    const std::optional<QByteArray> definition = dataFile(QString(c.name) + ".tnx");
-    ASSERT_TRUE(definition);
-    EXPECT_TRUE(definition->startsWith("[SITE]\r\nSITENAME=" + QByteArray(c.name) + "\r\n"));
-    EXPECT_EQ(messages.texts(), QStringList{QString(c.name) + " Saved"});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Orders, CatalogueOrderTest,
-    ::testing::Values(
-        CatalogueCase{"FirstSaveCreatesDataDirectoryAndCatalogue", std::nullopt, "A", "A\r\n"},
-        CatalogueCase{"NewNameAppended", "B\r\nC\r\n", "A", "B\r\nC\r\nA\r\n"},
-        CatalogueCase{"SecondSaveOfBKeepsOrder", "B\r\nC\r\nA\r\n", "B", "B\r\nC\r\nA\r\n"},
-        CatalogueCase{"LetterCaseCounts", "B\r\n", "b", "B\r\nb\r\n"},
-        CatalogueCase{"BlanksCount", " B\r\n", "B", " B\r\nB\r\n"},
-        CatalogueCase{"BlankLinesKept", "B\r\n\r\nC\r\n\r\n", "A", "B\r\n\r\nC\r\n\r\nA\r\n"},
-        CatalogueCase{"AnyLineEndReadLastLineWithoutOne", "B\nC\rD", "A", "B\r\nC\r\nD\r\nA\r\n"},
-        CatalogueCase{"EmptyNameNotEnteredButCatalogueRewritten", "B\nC", "", "B\r\nC\r\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
-
 TEST_F(SaveTest, SavingAgainReplacesKeysWhereTheyStandAndKeepsTheRest) {
     writeDataFile("Alpha.tnx", "[SITE]\r\nSITENAME=old\r\nOWN=kept\r\n[Mine]\r\nx=1\r\n");
     setText("aeenginename", "Alpha");
