@@ -63,8 +63,10 @@ void EngineCheck::cancel() {
 void EngineCheck::readSome() {
     for (int i = 0; i < ReadsPerTurn && nextToRead_ < names_.size() && running_; ++i) {
         const QByteArray name = names_[nextToRead_++];
-        if (std::optional<EngineDefinition> engine = readDefinition(name))
+        if (std::optional<EngineDefinition> engine = readDefinition(name)) {
             waiting_.append({name, addPageOf(*engine).host().toLower()});
+            dispatch(); // the first requests go out while the rest is read
+        }
     }
     if (!running_) return;
     if (nextToRead_ >= names_.size()) reader_->stop();
@@ -130,6 +132,10 @@ void EngineCheck::dispatch() {
         slot.clock.start();
         slot.fetch->start(addPageOf(slot.engine), &slot.jar);
     }
+    finishIfDone();
+}
+
+void EngineCheck::finishIfDone() {
     if (running_ && done_ == names_.size()) {
         running_ = false;
         emit finished();
@@ -137,21 +143,26 @@ void EngineCheck::dispatch() {
 }
 
 void EngineCheck::onFetched(Slot& slot) {
-    const PageFetch::Page& page = slot.fetch->page();
-    const PageReading reading = readPage(page.body, page.contentType, page.address);
-    const FormCheck check = compareWithPage(slot.engine, reading, page.address);
-    EngineCheckRow row{slot.name, check.verdict, check.details.join(QStringLiteral("; ")),
-                       slot.clock.elapsed()};
+    // The page is taken and the slot given to the next engine before the page is read, so
+    // that reading it overlaps the next request's wait. fetched() comes from the event loop:
+    // the fetch can start anew at once.
+    const PageFetch::Page page = slot.fetch->page();
+    const qint64 ms = slot.clock.elapsed();
+    const QByteArray name = slot.name;
+    const EngineDefinition engine = std::move(slot.engine);
     release(slot);
-    report(std::move(row));
-    // The fetch is still inside its own signal: the next request starts from the event loop.
-    QMetaObject::invokeMethod(this, &EngineCheck::dispatch, Qt::QueuedConnection);
+    dispatch();
+    const PageReading reading = readPage(page.body, page.contentType, page.address);
+    const FormCheck check = compareWithPage(engine, reading, page.address);
+    report({name, check.verdict, check.details.join(QStringLiteral("; ")), ms});
+    finishIfDone();
 }
 
 void EngineCheck::onFailed(Slot& slot, const QString& message) {
     EngineCheckRow row{slot.name, CheckVerdict::Unreachable, message, slot.clock.elapsed()};
     release(slot);
     report(std::move(row));
+    // The client is still inside its own signal: the next request starts from the event loop.
     QMetaObject::invokeMethod(this, &EngineCheck::dispatch, Qt::QueuedConnection);
 }
 

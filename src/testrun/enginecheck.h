@@ -72,6 +72,7 @@ class EngineCheck : public QObject {
     // The engine's definition, or its row when it cannot be checked over the network.
     std::optional<EngineDefinition> readDefinition(const QByteArray& name);
     void dispatch();
+    void finishIfDone();
     bool hostBusy(const QString& host) const;
     void onFetched(Slot& slot);
     void onFailed(Slot& slot, const QString& message);
