@@ -25,6 +25,7 @@ bench: build
 	$(BUILD)/bench/engbldr_bench
 	$(BUILD)/bench/engbldr_window_bench
 	$(BUILD)/bench/replies/engbldr_reply_bench
+	$(BUILD)/bench/checkall/engbldr_checkall_bench
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build

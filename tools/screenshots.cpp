@@ -18,6 +18,8 @@
 
 #include "demoengine.h"
 #include "engines/enginefile.h"
+#include "engines/saveengine.h"
+#include "shell/checkallwindow.h"
 #include "shell/messages.h"
 #include "shell/statusled.h"
 #include "shell/tmain.h"
@@ -40,6 +42,12 @@ void settle(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void saveAs(const QString& baseDir, EngineDefinition engine, const QByteArray& name) {
+    engine.name = name;
+    if (const auto failure = saveEngine(baseDir, engine))
+        std::fprintf(stderr, "%s\n", qPrintable(*failure));
 }
 
 bool save(QWidget& window, const QString& folder, const QString& name) {
@@ -142,6 +150,26 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "the Read Form review did not show\n");
                 result = 1;
             }
+
+            // Check All Engines over the sample engine, on the demo engine's port here, and a
+            // few engines whose pages changed or went away.
+            const QByteArray demo = "http://127.0.0.1:" + QByteArray::number(port);
+            engine.addUrl = demo + "/";
+            engine.action = demo + "/submit";
+            saveAs(window.baseDir(), engine, "Demo Directory");
+            engine.action = demo + "/cgi-bin/add.pl";
+            saveAs(window.baseDir(), engine, "Old Links Index");
+            engine.addUrl = demo + "/closed/add.html";
+            saveAs(window.baseDir(), engine, "Gone Directory");
+            engine.addUrl = "http://";
+            saveAs(window.baseDir(), engine, "New Engine");
+            window.checkAllEngines();
+            auto* check = window.findChild<CheckAllWindow*>("CheckAllWindow");
+            QDeadlineTimer checkDeadline(20000);
+            while (check->check()->isRunning() && !checkDeadline.hasExpired())
+                settle(50);
+            check->resize(900, 300);
+            if (!save(*check, output, "check-all-engines")) result = 1;
         }
     }
     demoEngine.stop();

@@ -23,6 +23,7 @@
 #include "files/cp1252.h"
 #include "shell/basepage.h"
 #include "shell/categoriespage.h"
+#include "shell/checkallwindow.h"
 #include "shell/createtestpage.h"
 #include "shell/editortexts.h"
 #include "shell/enginedatapage.h"
@@ -197,6 +198,9 @@ void Tmain::buildMenus() {
     actionClearAllFields = action(file, "actionClearAllFields", "Clear all Fields");
     actionReadForm = action(file, "actionReadForm", "Read Form");
     actionExit = action(file, "actionExit", "Exit");
+    QMenu* engines = menuBar()->addMenu("Engines");
+    engines->setObjectName("menuEngines");
+    actionCheckAllEngines = action(engines, "actionCheckAllEngines", "Check All Engines");
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("menuHelp");
     actionHelp = action(help, "actionHelp", "Help");
@@ -208,6 +212,7 @@ void Tmain::buildMenus() {
     connect(actionClearAllFields, &QAction::triggered, this,
             [this] { guarded(this, [this] { clearAllFields(); }); });
     connect(actionExit, &QAction::triggered, this, &QWidget::close);
+    connect(actionCheckAllEngines, &QAction::triggered, this, &Tmain::checkAllEngines);
 }
 
 QString Tmain::engineLabel() const {
@@ -367,10 +372,32 @@ void Tmain::loadEngine() {
         catalogue.error.isEmpty() && QFileInfo(cataloguePath(baseDir_)).isFile())
         engineLoad_->setEntries(catalogue.entries);
     if (engineLoad_->exec() != QDialog::Accepted) return;
-    const EngineLoad loaded = ::loadEngine(baseDir_, engineNameOf(engineLoad_->chosenName()));
+    openEngine(engineNameOf(engineLoad_->chosenName()));
+}
+
+void Tmain::openEngine(const QByteArray& name) {
+    const EngineLoad loaded = ::loadEngine(baseDir_, name);
     if (!loaded.engine) throw UserError(loaded.error);
     fillEditor(*loaded.engine);
     setEngineLabel(fromCp1252(loaded.engine->name));
+}
+
+void Tmain::checkAllEngines() {
+    if (checkAll_) {
+        checkAll_->raise();
+        checkAll_->activateWindow();
+        return;
+    }
+    checkAll_ = new CheckAllWindow(baseDir_,
+                                   {[this](const QByteArray& name) { openEngine(name); },
+                                    [this](const EngineDefinition& engine) {
+                                        fillEditor(engine);
+                                        setEngineLabel(fromCp1252(engine.name));
+                                    }},
+                                   this);
+    checkAll_->setAttribute(Qt::WA_DeleteOnClose);
+    checkAll_->show();
+    checkAll_->start();
 }
 
 void Tmain::deleteEngine() {

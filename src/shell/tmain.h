@@ -3,6 +3,7 @@
 // the File and Help menus, and what the commands of the other windows share.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "sites/testsite.h"
 
 class CategoryTranslationsPage;
+class CheckAllWindow;
 class CreateTestPage;
 class EngineDataPage;
 class FieldTranslationsPage;
@@ -57,6 +59,10 @@ class Tmain : public QMainWindow {
     void loadEngine();
     void saveEngine();
     void deleteEngine();
+    // Loads the named saved engine into the editor, as Load Engine does once a name is chosen.
+    void openEngine(const QByteArray& name);
+    // Engines > Check All Engines: opens its window, or raises the one already open.
+    void checkAllEngines();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -74,6 +80,7 @@ class Tmain : public QMainWindow {
     bool shown_ = false;
     Tengineload* engineLoad_;
     ReadForm* readForm_ = nullptr;
+    QPointer<CheckAllWindow> checkAll_;
     Tsiteload siteLoader_;
     Tform1 record_;
 
@@ -106,6 +113,7 @@ class Tmain : public QMainWindow {
     QAction* actionReadForm;
     QAction* actionClearAllFields;
     QAction* actionExit;
+    QAction* actionCheckAllEngines;
     QAction* actionHelp;
     QAction* actionHomePage;
     QAction* actionAbout;

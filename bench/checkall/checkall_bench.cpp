@@ -1,0 +1,151 @@
+// Check All Engines in its window against 20 local hosts (127.0.0.1 to 127.0.0.20) whose add
+// pages each answer after 50 ms. Prints the whole check's time against the ideal (the total
+// delay divided by the requests allowed at once), which must stay at or below 1.5, and the
+// peak memory above the idle program for 200 and for 2,000 engines. Each run has a process
+// of its own, so that one run's memory cannot hide in another's peak; the hosts run in this
+// process.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "engines/enginefile.h"
+#include "files/listfile.h"
+#include "hostservers.h"
+#include "shell/checkallwindow.h"
+#include "testrun/enginecheck.h"
+
+namespace {
+
+constexpr int Hosts = 20;
+constexpr int DelayMs = 50;
+constexpr double RatioLimit = 1.5;
+constexpr int RatioCount = 200; // the run the ratio is held to
+constexpr int Counts[] = {200, 2000};
+
+qint64 statusKiB(const QByteArray& key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+
+// The add page of every engine: a form that fits its definition.
+const std::string Page = R"(<html><body><h1>Add your site</h1>
+<form method="post" action="/add.cgi"><table>
+<tr><td>Site address</td><td><input name="url"></td></tr>
+<tr><td>Title</td><td><input name="title"></td></tr>
+<tr><td>Description</td><td><textarea name="desc"></textarea></td></tr>
+<tr><td>E-mail</td><td><input name="email"></td></tr>
+<tr><td>Category</td><td><select name="cat"><option>Arts</option><option>Business</option>
+<option>Computers</option><option>Games</option><option>Health</option></select></td></tr>
+</table><input type="hidden" name="mode" value="add"><input type="submit" value="Add"></form>
+</body></html>)";
+
+// `count` engines spread over the hosts, one after another, each with its file.
+void writeWorkspace(const QString& baseDir, const HostServers& servers, int count) {
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i) {
+        EngineDefinition engine;
+        engine.name = "Engine" + QByteArray::number(i);
+        const int host = i % Hosts;
+        engine.addUrl = servers.url(host, "add.html").toEncoded();
+        engine.action = servers.url(host, "add.cgi").toEncoded();
+        engine.method = "POST";
+        engine.field(StandardField::Url) = "url";
+        engine.field(StandardField::Title) = "title";
+        engine.field(StandardField::Desc) = "desc";
+        engine.field(StandardField::Email) = "email";
+        engine.field(StandardField::Category) = "cat";
+        for (int c = 0; c < Categories::Count; ++c)
+            engine.categories[c] = "Business";
+        engine.extraFields = {"mode,add"};
+        if (writeEngineDefinition(definitionPath(baseDir, engine.name), engine)) std::exit(2);
+        names.append(engine.name);
+    }
+    if (writeListFile(cataloguePath(baseDir), names)) std::exit(2);
+}
+
+// The child: the window checks the workspace; prints the time, the idle and the peak memory
+// and how many engines came out OK.
+int runChild(const QString& baseDir) {
+    CheckAllWindow window(baseDir, {[](const QByteArray&) {}, [](const EngineDefinition&) {}});
+    window.show();
+    QApplication::processEvents();
+    const qint64 idleKiB = statusKiB("VmRSS");
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5"); // the peak counts from here
+    clear.close();
+    int ok = 0;
+    QObject::connect(window.check(), &EngineCheck::checked,
+                     [&ok](const EngineCheckRow& row) { ok += row.verdict == CheckVerdict::Ok; });
+    QObject::connect(window.check(), &EngineCheck::finished, qApp, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    window.start();
+    QApplication::exec();
+    std::printf("%lld %lld %lld %d %d\n", clock.elapsed(), idleKiB, statusKiB("VmHWM"), ok,
+                window.check()->done());
+    return 0;
+}
+
+int runAll(const QString& program) {
+    HostServers servers(
+        Hosts,
+        [](int, const httplib::Request&, httplib::Response& response) {
+            response.set_content(Page, "text/html");
+        },
+        std::chrono::milliseconds(DelayMs));
+    std::printf("%d hosts, each page after %d ms, %d requests at once, 1 per host\n", Hosts,
+                DelayMs, EngineCheck::MaxRunning);
+    std::printf("%8s %9s %9s %7s %9s %10s %6s\n", "engines", "time ms", "ideal ms", "ratio",
+                "idle MiB", "peak +MiB", "OK");
+    bool within = true;
+    for (const int count : Counts) {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("data"));
+        writeWorkspace(dir.path(), servers, count);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {QStringLiteral("--run"), dir.path()});
+        child.waitForFinished(600 * 1000);
+        const QStringList fields =
+            QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
+        if (fields.size() < 5) {
+            std::printf("%8d failed to run\n", count);
+            within = false;
+            continue;
+        }
+        const qint64 elapsed = fields[0].toLongLong();
+        const double ideal = double(count) * DelayMs / EngineCheck::MaxRunning;
+        const double ratio = elapsed / ideal;
+        const qint64 idle = fields[1].toLongLong();
+        const qint64 above = fields[2].toLongLong() - idle;
+        const bool allOk = fields[3].toInt() == count && fields[4].toInt() == count;
+        const bool held = count != RatioCount || ratio <= RatioLimit;
+        within = within && allOk && held;
+        std::printf("%8d %9lld %9.0f %7.2f %9.1f %10.1f %6s%s\n", count, elapsed, ideal, ratio,
+                    idle / 1024.0, above / 1024.0, qPrintable(fields[3]),
+                    held ? "" : "  << over the limit");
+    }
+    std::printf("limit: time <= %.1f x the ideal for %d engines: %s\n", RatioLimit, RatioCount,
+                within ? "within" : "EXCEEDED");
+    return within ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--run")) return runChild(args[2]);
+    return runAll(QApplication::applicationFilePath());
+}

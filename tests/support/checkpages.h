@@ -1,0 +1,23 @@
+#pragma once
+// Add pages and engines for Check All Engines' tests: a page whose form fits
+// Samples::exampleEngine, and engines saved into a workspace's catalogue.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include "engines/enginefile.h"
+
+namespace CheckPages {
+
+// A page whose one form sends to `action` by POST with every field and extra field of
+// Samples::exampleEngine; `more` goes into the form after them.
+QByteArray fittingPage(const QString& action, const QByteArray& more = {});
+
+// Samples::exampleEngine named `name`, with its add page and action.
+EngineDefinition engine(const QByteArray& name, const QUrl& addPage, const QUrl& action);
+
+// Saves the engine below `baseDir` as Save Engine does: its file and its catalogue entry.
+void save(const QString& baseDir, const EngineDefinition& engine);
+
+} // namespace CheckPages
