@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "engines/catalogue.h"
 #include "testrun/pagefetch.h"
 #include "testrun/pagereader.h"
@@ -61,7 +63,9 @@ void EngineCheck::cancel() {
 }
 
 void EngineCheck::readSome() {
-    for (int i = 0; i < ReadsPerTurn && nextToRead_ < names_.size() && running_; ++i) {
+    for (int i = 0;
+         i < ReadsPerTurn && nextToRead_ < names_.size() && waiting_.size() < ReadAhead && running_;
+         ++i) {
         const QByteArray name = names_[nextToRead_++];
         if (std::optional<EngineDefinition> engine = readDefinition(name)) {
             waiting_.append({name, addPageOf(*engine).host().toLower()});
@@ -69,7 +73,7 @@ void EngineCheck::readSome() {
         }
     }
     if (!running_) return;
-    if (nextToRead_ >= names_.size()) reader_->stop();
+    if (nextToRead_ >= names_.size() || waiting_.size() >= ReadAhead) reader_->stop();
     dispatch();
 }
 
@@ -132,6 +136,10 @@ void EngineCheck::dispatch() {
         slot.clock.start();
         slot.fetch->start(addPageOf(slot.engine), &slot.jar);
     }
+    // Reading goes on once engines have left the queue.
+    if (running_ && nextToRead_ < names_.size() && waiting_.size() < ReadAhead &&
+        !reader_->isActive())
+        reader_->start();
     finishIfDone();
 }
 

@@ -31,6 +31,9 @@ class EngineCheck : public QObject {
     static constexpr int MaxRunning = 8; // requests at once
     // Definitions read per turn of the event loop, so a long catalogue never stalls it.
     static constexpr int ReadsPerTurn = 25;
+    // Engines read ahead of their turn, so that the next request can go to a free host; the
+    // rest of the catalogue waits unread, so memory stays the same however long it is.
+    static constexpr int ReadAhead = 256;
 
     explicit EngineCheck(QObject* parent = nullptr);
     ~EngineCheck() override;

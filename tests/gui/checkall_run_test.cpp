@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "checkpages.h"
@@ -155,6 +156,33 @@ TEST_F(CheckRunTest, OneRequestPerHostAndAtMostEightAtOnce) {
     for (const EngineCheckRow& row : rows)
         EXPECT_EQ(row.verdict, CheckVerdict::Ok)
             << row.engine.constData() << ": " << row.details.toStdString();
+}
+
+TEST_F(CheckRunTest, ACatalogueLongerThanTheReadAheadIsCheckedWhole) {
+    HostServers servers(2, [](int, const httplib::Request&, httplib::Response& response) {
+        response.set_content(CheckPages::fittingPage("/add.cgi").toStdString(), "text/html");
+    });
+    const int count = EngineCheck::ReadAhead + 40;
+    QList<QByteArray> names;
+    QDir(workspace.path()).mkdir("data");
+    for (int i = 0; i < count; ++i) {
+        EngineDefinition engine =
+            CheckPages::engine("Engine" + QByteArray::number(i), servers.url(i % 2, "add.html"),
+                               servers.url(i % 2, "add.cgi"));
+        ASSERT_EQ(writeEngineDefinition(definitionPath(workspace.path(), engine.name), engine),
+                  std::nullopt);
+        names.append(engine.name);
+    }
+    ASSERT_EQ(writeListFile(cataloguePath(workspace.path()), names), std::nullopt);
+
+    runAll();
+
+    EXPECT_EQ(servers.requestCount(), count);
+    ASSERT_EQ(rows.size(), count);
+    EXPECT_EQ(rowsByName().size(), count);
+    EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [](const EngineCheckRow& row) {
+        return row.verdict == CheckVerdict::Ok;
+    }));
 }
 
 TEST_F(CheckRunTest, CancelStopsAtOnceWithNoLateRows) {
