@@ -67,7 +67,7 @@ void setRow(QTableWidget* table, int row, const QString& name, QComboBox* propos
                      [use] { use->setCheckState(Qt::Checked); });
 }
 
-bool taken(const QTableWidget* table, int row) {
+bool isTaken(const QTableWidget* table, int row) {
     return table->item(row, UseColumn)->checkState() == Qt::Checked;
 }
 
@@ -295,10 +295,10 @@ EngineDefinition ReadFormDialog::result() const {
         if (auto action = toCp1252(rfaction->text())) engine.action = *action;
     if (rfusemethod->isChecked()) engine.method = rfmethod->currentText().toLatin1();
     for (int f = 0; f < StandardFieldCount; ++f)
-        if (taken(rffields, f))
+        if (isTaken(rffields, f))
             if (auto value = rowValue(rffields, f)) engine.fields[f] = *value;
     for (int i = 0; i < Categories::Count; ++i)
-        if (taken(rfcats, i))
+        if (isTaken(rfcats, i))
             if (auto value = rowValue(rfcats, i)) engine.categories[i] = *value;
     for (int row = 0; row < rfextras->count(); ++row) {
         const QListWidgetItem* item = rfextras->item(row);
