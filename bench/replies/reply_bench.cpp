@@ -16,6 +16,8 @@
 namespace {
 
 constexpr qint64 StallLimitMs = 250;
+// A run that takes longer has frozen the window far beyond any limit.
+constexpr int ChildLimitMs = 300 * 1000;
 constexpr qint64 PeakLimitKiB = 3 * HttpClient::DefaultMaxReplyBytes / 1024;
 
 struct Case {
@@ -48,7 +50,13 @@ int runAll(const QString& program) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(program, {QStringLiteral("--run"), action});
-        child.waitForFinished(300 * 1000);
+        if (!child.waitForFinished(ChildLimitMs)) {
+            child.kill();
+            child.waitForFinished();
+            std::printf("%-22s did not end within %d seconds\n", c.name, ChildLimitMs / 1000);
+            allWithin = false;
+            continue;
+        }
         const QStringList fields =
             QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
         if (fields.size() < 7) {
