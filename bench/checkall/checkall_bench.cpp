@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "../procstatus.h"
 #include "engines/enginefile.h"
 #include "files/listfile.h"
 #include "hostservers.h"
@@ -27,15 +28,6 @@ constexpr int DelayMs = 50;
 constexpr double RatioLimit = 1.5;
 constexpr int RatioCount = 200; // the run the ratio is held to
 constexpr int Counts[] = {200, 2000};
-
-qint64 statusKiB(const QByteArray& key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
 
 // The add page of every engine: a form that fits its definition.
 const std::string Page = R"(<html><body><h1>Add your site</h1>

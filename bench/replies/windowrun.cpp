@@ -1,3 +1,4 @@
+#include "../procstatus.h"
 #include "windowrun.h"
 
 #include <QApplication>
@@ -24,15 +25,6 @@ constexpr int TickMs = 5;
 constexpr int CreateTestPageIndex = 3;
 // How long the idle run watches before its afterglow.
 constexpr int IdleRunMs = 500;
-
-qint64 statusKiB(const QByteArray& key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
 
 // From now on the peak counts afresh (Linux: "5" resets the high-water mark).
 void resetPeak() {
