@@ -1,4 +1,3 @@
-#include "../procstatus.h"
 #include "windowrun.h"
 
 #include <QApplication>
@@ -15,6 +14,7 @@
 #include "shell/messages.h"
 #include "shell/testengine.h"
 #include "shell/tmain.h"
+#include "../procstatus.h"
 
 namespace {
 
