@@ -170,6 +170,23 @@ void BM_SaveManyExtraFields(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveManyExtraFields)->Unit(benchmark::kMillisecond);
 
+// The first save of such an engine: no file to merge into.
+void BM_SaveManyExtraFieldsFirstTime(benchmark::State& state) {
+    EngineDefinition engine = engineWithManyExtraFields();
+    engine.name = "Many Fields First";
+    const QString path = definitionPath(baseDir, engine.name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        state.ResumeTiming();
+        if (saveEngine(baseDir, engine)) {
+            state.SkipWithError("cannot save the definition");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SaveManyExtraFieldsFirstTime)->Unit(benchmark::kMillisecond);
+
 void BM_WriteManyExtraFieldsBytesOnce(benchmark::State& state) {
     const EngineDefinition engine = engineWithManyExtraFields();
     if (saveEngine(baseDir, engine)) {
@@ -218,5 +235,7 @@ int main(int argc, char** argv) {
     };
     compare("load", "BM_LoadProfileNearEnd", "BM_ReadFileAndFindLineBreaks", 3.0);
     compare("save", "BM_SaveManyExtraFields", "BM_WriteManyExtraFieldsBytesOnce", 3.0);
+    compare("first save", "BM_SaveManyExtraFieldsFirstTime", "BM_WriteManyExtraFieldsBytesOnce",
+            3.0);
     return withinLimits ? 0 : 2;
 }

@@ -21,21 +21,34 @@ constexpr int MaxFreshFields = 1000;
 const QByteArray Absent = "\n";
 
 // The added sections are written once they hold something, or when the file has them
-// already (a choice turned off must be stored as off).
-void writeOption(ProfileFile& file, const QByteArray& section, const QByteArray& key,
-                 const QByteArray& value, const QByteArray& unset) {
-    if (value != unset || file.read(section, key, Absent) != Absent)
-        file.write(section, key, value);
-}
+// already (a choice turned off must be stored as off). Which keys the file has is asked
+// before anything is written: a read between writes costs a pass over the whole file.
+class OptionWriter {
+  public:
+    explicit OptionWriter(const ProfileFile& file)
+        : hasCharset_(has(file, "Form", "Charset")),
+          hasOpenAddPage_(has(file, "Session", "OpenAddPage")),
+          hasFreshFields_(has(file, "Session", "FreshFields")) {}
 
-void writeOptions(ProfileFile& file, const EngineOptions& options) {
-    writeOption(file, "Form", "Charset", options.charset, {});
-    writeOption(file, "Session", "OpenAddPage", options.openAddPageFirst ? "1" : "0", "0");
-    writeOption(file, "Session", "FreshFields", QByteArray::number(options.freshFields.size()),
-                "0");
-    for (qsizetype i = 0; i < options.freshFields.size(); ++i)
-        file.write("Session", "Fresh" + QByteArray::number(i + 1), options.freshFields[i]);
-}
+    void write(ProfileFile& file, const EngineOptions& options) const {
+        if (!options.charset.isEmpty() || hasCharset_)
+            file.write("Form", "Charset", options.charset);
+        if (options.openAddPageFirst || hasOpenAddPage_)
+            file.write("Session", "OpenAddPage", options.openAddPageFirst ? "1" : "0");
+        if (!options.freshFields.isEmpty() || hasFreshFields_)
+            file.write("Session", "FreshFields", QByteArray::number(options.freshFields.size()));
+        for (qsizetype i = 0; i < options.freshFields.size(); ++i)
+            file.write("Session", "Fresh" + QByteArray::number(i + 1), options.freshFields[i]);
+    }
+
+  private:
+    static bool has(const ProfileFile& file, const char* section, const char* key) {
+        return file.read(section, key, Absent) != Absent;
+    }
+    bool hasCharset_;
+    bool hasOpenAddPage_;
+    bool hasFreshFields_;
+};
 
 // Characters that Windows forbids in file names, besides the control characters.
 constexpr char ForbiddenInFileNames[] = "\\/:*?\"<>|";
@@ -113,6 +126,7 @@ std::optional<int> extraFieldCount(const QByteArray& text, QString& error) {
 std::optional<QString> writeEngineDefinition(const QString& path, const EngineDefinition& engine) {
     // One handle and one commit: the file is read once and written whole.
     ProfileFile file(path);
+    const OptionWriter options(file);
     file.write("SITE", "SITENAME", engine.name);
     file.write("SITE", "URL", engine.addUrl);
     file.write("SITE", "METHOD", engine.method);
@@ -128,7 +142,7 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
         const char* end = std::to_chars(extraKey + 5, std::end(extraKey), i + 1).ptr;
         file.write("ExtraFields", QByteArrayView(extraKey, end), engine.extraFields[i]);
     }
-    writeOptions(file, engine.options);
+    options.write(file, engine.options);
     return file.commit();
 }
 

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "files/atomicwrite.h"
 #include "files/cp1252.h"
+#include "files/textbuffer.h"
 
 // The file is kept as its bytes and searched in place: a profiles file may hold
 // thousands of sections, and a load wants one of them.
@@ -31,37 +33,11 @@ char lowerAscii(char c) {
 
 bool sameName(const char* text, qsizetype length, QByteArrayView name) {
     if (length != name.size()) return false;
+    if (std::memcmp(text, name.data(), size_t(length)) == 0) return true; // spelt alike, as usual
     for (qsizetype i = 0; i < length; ++i) {
         if (lowerAscii(text[i]) != lowerAscii(name[i])) return false;
     }
     return true;
-}
-
-// A hash of a name within a section that ignores ASCII letter case, like sameName().
-size_t foldedHash(qsizetype section, const char* text, qsizetype length) {
-    size_t hash = 14695981039346656037ull ^ (size_t(section) * 0x9E3779B97F4A7C15ull);
-    for (qsizetype i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(lowerAscii(text[i]))) * 1099511628211ull;
-    // Names that differ only in their last characters must still spread over the table.
-    hash = (hash ^ (hash >> 33)) * 0xFF51AFD7ED558CCDull;
-    hash = (hash ^ (hash >> 33)) * 0xC4CEB9FE1A85EC53ull;
-    return hash ^ (hash >> 33);
-}
-
-// A cheaper hash for the same purpose, which may also match a few other characters that differ
-// in bit 5; sameName() decides.
-size_t quickFoldedHash(const char* text, qsizetype length) {
-    quint64 hash = quint64(length) * 0x9E3779B97F4A7C15ull;
-    for (; length >= 8; text += 8, length -= 8) {
-        quint64 word;
-        std::memcpy(&word, text, 8);
-        hash = ((hash ^ (word | 0x2020202020202020ull)) * 0xFF51AFD7ED558CCDull);
-        hash ^= hash >> 32;
-    }
-    quint64 word = 0;
-    std::memcpy(&word, text, size_t(length));
-    hash = (hash ^ (word | 0x2020202020202020ull)) * 0xC4CEB9FE1A85EC53ull;
-    return size_t(hash ^ (hash >> 29));
 }
 
 QByteArrayView trimmedBlanks(QByteArrayView text) {
@@ -74,26 +50,59 @@ QByteArrayView trimmedBlanks(QByteArrayView text) {
     return text.sliced(begin, end - begin);
 }
 
-// Whether any byte of the word is a CR or an LF.
-bool holdsBreak(quint64 word) {
-    constexpr quint64 Ones = 0x0101010101010101ull;
-    constexpr quint64 Highs = 0x8080808080808080ull;
-    const quint64 cr = word ^ (Ones * '\r');
-    const quint64 lf = word ^ (Ones * '\n');
-    return (((cr - Ones) & ~cr) | ((lf - Ones) & ~lf)) & Highs;
+// Hands the text to `take` eight bytes at a time until it returns true, the last eight
+// overlapping the ones before; a shorter text comes as one word padded with zero bytes.
+// Every name and value of a save passes here, and bytes one at a time cost too much.
+template <typename Take> bool anyWord(const char* d, qsizetype size, Take take) {
+    quint64 word = 0;
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i)
+            word = word << 8 | static_cast<unsigned char>(d[i]);
+        return take(word);
+    }
+    for (qsizetype i = 0; i + 8 < size; i += 8) {
+        std::memcpy(&word, d + i, 8);
+        if (take(word)) return true;
+    }
+    std::memcpy(&word, d + size - 8, 8);
+    return take(word);
 }
 
-// Eight bytes at a time: every value of a save passes here.
-bool hasLineBreak(QByteArrayView text) {
-    const char* d = text.data();
-    qsizetype i = 0;
-    for (quint64 word; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&word, d + i, 8);
-        if (holdsBreak(word)) return true;
-    }
-    for (; i < text.size(); ++i)
-        if (isBreak(d[i])) return true;
-    return false;
+constexpr quint64 Ones = 0x0101010101010101ull;
+
+// The high bit of each byte of the word that is `c`, and maybe of bytes after such a byte:
+// the lowest bit set is always exact.
+quint64 bytesEqual(quint64 word, char c) {
+    const quint64 x = word ^ (Ones * static_cast<unsigned char>(c));
+    return (x - Ones) & ~x & (Ones * 0x80);
+}
+
+quint64 breaksIn(quint64 word) {
+    return bytesEqual(word, '\r') | bytesEqual(word, '\n');
+}
+
+bool holdsBreak(quint64 word) {
+    return breaksIn(word) != 0;
+}
+
+// Whether the text holds a line break, or with `equalsToo` an "=".
+bool holdsBreak(QByteArrayView text, bool equalsToo = false) {
+    return anyWord(text.data(), text.size(), [equalsToo](quint64 word) {
+        return holdsBreak(word) || (equalsToo && bytesEqual(word, '='));
+    });
+}
+
+// A hash of a key name within a section that ignores ASCII letter case, like sameName().
+// It may also match a few other characters that differ in bit 5; sameName() decides.
+quint32 foldedHash(qsizetype section, const char* text, qsizetype length) {
+    quint64 hash = (quint64(length) ^ quint64(section) << 32) * 0x9E3779B97F4A7C15ull;
+    anyWord(text, length, [&hash](quint64 word) {
+        hash = (hash ^ (word | Ones * 0x20)) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+        return false;
+    });
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return quint32(hash ^ (hash >> 29));
 }
 
 bool enclosedInQuotes(const char* text, qsizetype length) {
@@ -113,18 +122,32 @@ struct Line {
     qsizetype next;
 };
 
-Line lineAt(const char* d, qsizetype size, qsizetype pos) {
-    // Eight bytes at a time up to the word that holds the break: files are large.
-    qsizetype end = pos;
-    for (quint64 word; end + 8 <= size; end += 8) {
-        std::memcpy(&word, d + end, 8);
-        if (holdsBreak(word)) break;
+// The first line break at or after `pos`, or with `equalsToo` the first "=" or line break;
+// `size` when there is none. Eight bytes at a time: files are large.
+qsizetype findBreak(const char* d, qsizetype size, qsizetype pos, bool equalsToo) {
+    for (quint64 word; pos + 8 <= size; pos += 8) {
+        std::memcpy(&word, d + pos, 8);
+        const quint64 found = breaksIn(word) | (equalsToo ? bytesEqual(word, '=') : 0);
+        if (found) {
+            if constexpr (std::endian::native == std::endian::little)
+                return pos + std::countr_zero(found) / 8;
+            break;
+        }
     }
-    while (end < size && !isBreak(d[end]))
-        ++end;
+    while (pos < size && !isBreak(d[pos]) && !(equalsToo && d[pos] == '='))
+        ++pos;
+    return pos;
+}
+
+// The line from `begin` whose break starts at `end`.
+Line lineEndingAt(const char* d, qsizetype size, qsizetype begin, qsizetype end) {
     qsizetype next = end;
     if (next < size) next += (d[next] == '\r' && next + 1 < size && d[next + 1] == '\n') ? 2 : 1;
-    return Line{pos, end, next};
+    return Line{begin, end, next};
+}
+
+Line lineAt(const char* d, qsizetype size, qsizetype pos) {
+    return lineEndingAt(d, size, pos, findBreak(d, size, pos, false));
 }
 
 // The key of a key line: its trimmed name [begin, end) and where its "=" stands, -1 for
@@ -135,17 +158,25 @@ struct KeyName {
     qsizetype equals = -1;
 };
 
-KeyName keyNameOf(const char* d, const Line& line) {
-    qsizetype begin = line.begin;
-    while (begin < line.end && isBlank(d[begin]))
+struct ParsedLine {
+    Line line;
+    KeyName key;
+};
+
+// The line at `pos` and its key, in one pass over its bytes.
+ParsedLine parseLine(const char* d, qsizetype size, qsizetype pos) {
+    qsizetype begin = pos;
+    while (begin < size && isBlank(d[begin]))
         ++begin;
-    if (begin == line.end || d[begin] == ';') return {};
-    const void* eq = std::memchr(d + begin, '=', size_t(line.end - begin));
-    const qsizetype equals = eq ? static_cast<const char*>(eq) - d : -1;
-    qsizetype end = eq ? equals : line.end;
+    if (begin == size || isBreak(d[begin]) || d[begin] == ';')
+        return {lineEndingAt(d, size, pos, findBreak(d, size, begin, false)), {}};
+    const qsizetype stop = findBreak(d, size, begin, true);
+    const bool equals = stop < size && d[stop] == '=';
+    qsizetype end = stop;
     while (end > begin && isBlank(d[end - 1]))
         --end;
-    return KeyName{begin, end, equals};
+    const qsizetype lineEnd = equals ? findBreak(d, size, stop + 1, false) : stop;
+    return {lineEndingAt(d, size, pos, lineEnd), KeyName{begin, end, equals ? stop : -1}};
 }
 
 QByteArray folded(const char* text, qsizetype length) {
@@ -164,24 +195,43 @@ const QByteArray& foldedInto(QByteArray& buffer, const char* text, qsizetype len
     return buffer;
 }
 
-// Open addressing over entry numbers, for the pending keys of one apply: made once at the
-// size it needs, with no allocation per key.
+// Open addressing over numbered names (writes, or key lines), made once at the size it
+// needs. A slot keeps its name's hash beside the number, so that a probe rarely has to look
+// at a name.
 class KeyTable {
   public:
     explicit KeyTable(qsizetype count)
-        : slots_(std::bit_ceil(size_t(count) * 2 + 2), -1), mask_(slots_.size() - 1) {}
+        : slots_(std::bit_ceil(size_t(count) * 2 + 2)), mask_(slots_.size() - 1) {}
 
-    // The slot of the first entry for which `matches` holds, or the empty slot where such an
-    // entry belongs.
-    template <typename Matches> qsizetype& find(size_t hash, Matches matches) {
+    // Fetched a few names ahead of use: a large table is far out of the cache.
+    void prefetch(quint32 hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+    // The number for which `matches` holds, or -1.
+    template <typename Matches> qint32 find(quint32 hash, Matches matches) const {
         for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            qsizetype& slot = slots_[at];
-            if (slot < 0 || matches(slot)) return slot;
+            const Slot& slot = slots_[at];
+            if (slot.number < 0 || (slot.hash == hash && matches(slot.number))) return slot.number;
+        }
+    }
+
+    // As find(), but when there is no such number, `number` goes in and -1 comes out.
+    template <typename Matches> qint32 insert(quint32 hash, qint32 number, Matches matches) {
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.number < 0) {
+                slot = Slot{hash, number};
+                return -1;
+            }
+            if (slot.hash == hash && matches(slot.number)) return slot.number;
         }
     }
 
   private:
-    std::vector<qsizetype> slots_;
+    struct Slot {
+        quint32 hash = 0;
+        qint32 number = -1;
+    };
+    std::vector<Slot> slots_;
     size_t mask_;
 };
 
@@ -225,6 +275,31 @@ std::optional<Header> nextHeader(const char* d, qsizetype size, qsizetype start,
         return Header{lineBegin, line.next, nameBegin, nameEnd};
     }
     return std::nullopt;
+}
+
+// Whether no two of the key lines have the same name, letter case aside. The hashes are
+// taken first so that the table, larger than the cache for a big section, is fetched ahead.
+template <typename KeyLines> bool keysDistinct(const char* d, const KeyLines& lines) {
+    if (lines.size() > size_t(std::numeric_limits<qint32>::max())) return false;
+    const qint32 count = qint32(lines.size());
+    auto nameOf = [&](qint32 i) {
+        return QByteArrayView(d + lines[size_t(i)].nameBegin,
+                              lines[size_t(i)].nameEnd - lines[size_t(i)].nameBegin);
+    };
+    std::vector<quint32> hashes(lines.size());
+    for (qint32 i = 0; i < count; ++i)
+        hashes[size_t(i)] = foldedHash(0, nameOf(i).data(), nameOf(i).size());
+    KeyTable table(count);
+    constexpr qint32 Ahead = 8;
+    for (qint32 i = 0; i < count; ++i) {
+        if (i + Ahead < count) table.prefetch(hashes[size_t(i + Ahead)]);
+        const QByteArrayView name = nameOf(i);
+        const auto same = [&](qint32 earlier) {
+            return sameName(name.data(), name.size(), nameOf(earlier));
+        };
+        if (table.insert(hashes[size_t(i)], i, same) >= 0) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -278,8 +353,7 @@ const ProfileFile::Section& ProfileFile::findSection(const QByteArray& name) con
 ProfileFile::KeyLine ProfileFile::findKey(const Section& section, const QByteArray& key) const {
     const char* d = text_.constData();
     for (qsizetype pos = section.body; pos < section.end;) {
-        const Line line = lineAt(d, section.end, pos);
-        const KeyName name = keyNameOf(d, line);
+        const auto [line, name] = parseLine(d, section.end, pos);
         if (name.begin >= 0) {
             if (sameName(d + name.begin, name.end - name.begin, key))
                 return KeyLine{line.begin, name.equals, line.end};
@@ -321,8 +395,7 @@ QList<std::pair<QByteArray, QByteArray>> ProfileFile::entries(const QByteArray& 
     const char* d = text_.constData();
     QSet<QByteArray> seen;
     for (qsizetype pos = span.body; pos < span.end;) {
-        const Line line = lineAt(d, span.end, pos);
-        const KeyName key = keyNameOf(d, line);
+        const auto [line, key] = parseLine(d, span.end, pos);
         if (key.begin >= 0) {
             QByteArray name(d + key.begin, key.end - key.begin);
             const QByteArray foldedName = folded(name.constData(), name.size());
@@ -340,36 +413,40 @@ QList<std::pair<QByteArray, QByteArray>> ProfileFile::entries(const QByteArray& 
 }
 
 void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
-    QByteArrayView sectionName = trimmedBlanks(section);
-    QByteArrayView keyName = trimmedBlanks(key);
+    const QByteArrayView sectionName = trimmedBlanks(section);
+    const QByteArrayView keyName = trimmedBlanks(key);
     // A UTF-8 file holds names and values converted; others hold the bytes as given.
-    QByteArray converted[3];
-    if (utf8_) {
-        sectionName = converted[0] = fromCp1252(sectionName.toByteArray()).toUtf8();
-        keyName = converted[1] = fromCp1252(keyName.toByteArray()).toUtf8();
-        value = converted[2] = fromCp1252(value.toByteArray()).toUtf8();
-    }
+    if (utf8_)
+        addWrite(fromCp1252(sectionName.toByteArray()).toUtf8(),
+                 fromCp1252(keyName.toByteArray()).toUtf8(),
+                 fromCp1252(value.toByteArray()).toUtf8());
+    else
+        addWrite(sectionName, keyName, value);
+}
+
+void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
     // Names and values are single lines, and a key name ends at the first "=".
-    if (hasLineBreak(value) || hasLineBreak(sectionName) || hasLineBreak(keyName) ||
-        keyName.isEmpty() || keyName.contains('=') || keyName.startsWith('[') ||
-        keyName.startsWith(';')) {
+    if (holdsBreak(value) || holdsBreak(section) || holdsBreak(key, true) || key.isEmpty() ||
+        key.front() == '[' || key.front() == ';') {
         refused_ = true;
         return;
     }
+    if (pending_.size() == size_t(std::numeric_limits<qint32>::max()))
+        applyPending(); // the writes of one apply are numbered in 31 bits
     changed_ = true;
     const bool quoted = needsQuotes(value);
-    if (pending_.empty() && mergeInOrder(sectionName, keyName, value, quoted)) return;
+    if (pending_.empty() && mergeInOrder(section, key, value, quoted)) return;
 
     PendingWrite& added = pending_.emplace_back();
-    added.section = pendingSection(sectionName);
-    added.key = pendingText_.size();
-    added.keyLength = keyName.size();
-    pendingText_ += keyName;
-    added.value = pendingText_.size();
+    added.section = pendingSection(section);
+    added.key = qsizetype(pendingText_.size());
+    added.keyLength = key.size();
+    pendingText_.append(key.data(), size_t(key.size()));
+    added.value = qsizetype(pendingText_.size());
     if (quoted) pendingText_ += '"';
-    pendingText_ += value;
+    pendingText_.append(value.data(), size_t(value.size()));
     if (quoted) pendingText_ += '"';
-    added.valueLength = pendingText_.size() - added.value;
+    added.valueLength = qsizetype(pendingText_.size()) - added.value;
 }
 
 qsizetype ProfileFile::pendingSection(QByteArrayView name) {
@@ -389,116 +466,65 @@ qsizetype ProfileFile::pendingSection(QByteArrayView name) {
 
 bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,
                                bool quoted) {
+    if ((!merge_.active || !sameName(section.data(), section.size(), merge_.section)) &&
+        !startMergeSection(section))
+        return false;
+    if (merge_.next == merge_.lines.size()) return false; // a key the section lacks
+    const MergeLine& line = merge_.lines[merge_.next];
     const char* d = text_.constData();
-    const qsizetype size = text_.size();
-    if (!merge_.active || !sameName(section.data(), section.size(), merge_.section)) {
-        // The first section of the name, unless the merge has passed it already.
-        qsizetype body = -1;
-        qsizetype end = size;
-        for (auto header = nextHeader(d, size, start_, start_); header;
-             header = nextHeader(d, size, start_, header->body)) {
-            if (body >= 0) {
-                end = header->lineBegin;
-                break;
-            }
-            if (sameName(d + header->nameBegin, header->nameEnd - header->nameBegin, section))
-                body = header->body;
-        }
-        if (body < mergedUpTo_) return false;
-        if (!merge_.active) {
-            merged_.resize(size + size / 8 + 64);
-            mergedSize_ = 0;
-            merge_.active = true;
-        }
-        merge_.section = section.toByteArray();
-        merge_.body = body;
-        merge_.cursor = body;
-        merge_.end = end;
-        // Room for a key every 32 bytes, so that a usual section never makes it grow.
-        merge_.written.assign(
-            std::bit_ceil(size_t(std::clamp<qsizetype>((end - body) / 16, 256, 1 << 24))), 0);
-        merge_.writtenCount = 0;
-    }
-    // The next key line must be the key's first line in the section. The key's place in the
-    // table of written keys is fetched while the line is looked at: the table is large.
-    const quint32 hash = std::max<quint32>(1, quint32(quickFoldedHash(key.data(), key.size())));
-    __builtin_prefetch(merge_.written.data() + (hash & (merge_.written.size() - 1)), 1);
-    for (qsizetype pos = merge_.cursor; pos < merge_.end;) {
-        const Line line = lineAt(d, merge_.end, pos);
-        const KeyName name = keyNameOf(d, line);
-        if (name.begin < 0) {
-            pos = line.next;
-            continue;
-        }
-        if (!sameName(d + name.begin, name.end - name.begin, key) ||
-            !firstWriteOfKey(key, hash, line.begin))
-            return false;
-        const qsizetype kept = (name.equals >= 0 ? name.equals + 1 : name.end) - mergedUpTo_;
-        char* out = mergedRoom(kept + 3 + value.size());
-        std::memcpy(out, d + mergedUpTo_, size_t(kept));
-        out += kept;
-        if (name.equals < 0) *out++ = '=';
-        if (quoted) *out++ = '"';
-        std::memcpy(out, value.data(), size_t(value.size()));
-        out += value.size();
-        if (quoted) *out++ = '"';
-        mergedSize_ = out - merged_.constData();
-        mergedUpTo_ = line.end;
-        merge_.cursor = line.next;
-        return true;
-    }
-    return false; // a key the section lacks
-}
-
-// Notes a key written by the merge; false when the key was written before, so that this line
-// is a later one of the key, which a write must leave alone. Only the keys' hashes are kept,
-// in a table small enough to stay in the cache; when a hash was seen before, the section's
-// lines up to this one are looked through.
-bool ProfileFile::firstWriteOfKey(QByteArrayView key, quint32 hash, qsizetype line) {
-    auto place = [&](quint32 entry, bool& seen) -> quint32& {
-        const size_t mask = merge_.written.size() - 1;
-        for (size_t at = entry & mask;; at = (at + 1) & mask) {
-            quint32& slot = merge_.written[at];
-            if (slot == 0) return slot;
-            seen = seen || slot == entry;
-        }
-    };
-    bool seen = false;
-    quint32& slot = place(hash, seen);
-    if (seen) {
-        const char* d = text_.constData();
-        for (qsizetype pos = merge_.body; pos < line;) {
-            const Line earlier = lineAt(d, line, pos);
-            const KeyName name = keyNameOf(d, earlier);
-            if (name.begin >= 0 && sameName(d + name.begin, name.end - name.begin, key))
-                return false;
-            pos = earlier.next;
-        }
-    }
-    slot = hash;
-    if (++merge_.writtenCount * 2 > qsizetype(merge_.written.size())) {
-        std::vector<quint32> old(merge_.written.size() * 2, 0);
-        old.swap(merge_.written);
-        for (const quint32 kept : old)
-            if (kept) place(kept, seen) = kept;
-    }
+    if (!sameName(d + line.nameBegin, line.nameEnd - line.nameBegin, key)) return false;
+    const qsizetype kept = (line.equals >= 0 ? line.equals + 1 : line.nameEnd) - mergedUpTo_;
+    merged_.append(d + mergedUpTo_, kept);
+    if (line.equals < 0) merged_.append('=');
+    if (quoted) merged_.append('"');
+    merged_.append(value);
+    if (quoted) merged_.append('"');
+    mergedUpTo_ = line.end;
+    ++merge_.next;
     return true;
 }
 
-// Room for `count` more bytes after the merged text, which grows as a vector does.
-char* ProfileFile::mergedRoom(qsizetype count) const {
-    if (mergedSize_ + count > merged_.size())
-        merged_.resize(std::max(merged_.size() * 2, mergedSize_ + count));
-    return merged_.data() + mergedSize_;
+// Moves the merge on to the first section of the name, unless the merge has passed it
+// already. A section in which a key repeats is left to the pending writes: there a write
+// belongs to the key's first line, which the merge, going line by line, may have passed.
+bool ProfileFile::startMergeSection(QByteArrayView section) {
+    const char* d = text_.constData();
+    const qsizetype size = text_.size();
+    qsizetype body = -1;
+    qsizetype end = size;
+    for (auto header = nextHeader(d, size, start_, start_); header;
+         header = nextHeader(d, size, start_, header->body)) {
+        if (body >= 0) {
+            end = header->lineBegin;
+            break;
+        }
+        if (sameName(d + header->nameBegin, header->nameEnd - header->nameBegin, section))
+            body = header->body;
+    }
+    if (body < mergedUpTo_) return false;
+
+    std::vector<MergeLine> lines;
+    for (qsizetype pos = body; pos < end;) {
+        const auto [line, name] = parseLine(d, end, pos);
+        if (name.begin >= 0) lines.push_back({name.begin, name.end, name.equals, line.end});
+        pos = line.next;
+    }
+    if (!keysDistinct(d, lines)) return false;
+
+    if (!merge_.active) {
+        merged_ = TextBuffer(size + size / 8 + 64);
+        merge_.active = true;
+    }
+    merge_.section = section.toByteArray();
+    merge_.lines = std::move(lines);
+    merge_.next = 0;
+    return true;
 }
 
 void ProfileFile::finishMerge() const {
     if (!merge_.active) return;
-    const qsizetype rest = text_.size() - mergedUpTo_;
-    std::memcpy(mergedRoom(rest), text_.constData() + mergedUpTo_, size_t(rest));
-    merged_.resize(mergedSize_ + rest);
-    text_ = std::move(merged_);
-    merged_ = QByteArray();
+    merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
+    text_ = merged_.take();
     mergedUpTo_ = 0;
     merge_ = Merge();
     cacheValid_ = false;
@@ -509,61 +535,68 @@ void ProfileFile::applyPending() const {
     if (pending_.empty()) return;
     const char* d = text_.constData();
     const qsizetype size = text_.size();
-    const char* p = pendingText_.constData();
+    const char* p = pendingText_.data();
+    const qint32 count = qint32(pending_.size());
     const qsizetype sectionCount = pendingSections_.size();
 
-    // One entry per section and key, in the order first written, holding the value written
-    // last. Entries are listed by section.
-    KeyTable table(qsizetype(pending_.size()));
-    auto lookUp = [&](qsizetype section, const char* name, qsizetype length) -> qsizetype& {
-        return table.find(foldedHash(section, name, length), [&](qsizetype entry) {
-            const PendingWrite& w = pending_[entry];
-            return w.section == section &&
-                   sameName(name, length, QByteArrayView(p + w.key, w.keyLength));
-        });
+    auto sameKey = [&](qint32 write, qsizetype section, const char* name, qsizetype length) {
+        const PendingWrite& w = pending_[size_t(write)];
+        return w.section == section &&
+               sameName(name, length, QByteArrayView(p + w.key, w.keyLength));
     };
+
+    // One entry per section and key: its first write, holding the value written last. The
+    // hashes come first so that the table can be fetched a few writes ahead.
+    std::vector<quint32> hashes(static_cast<size_t>(count));
+    for (qint32 i = 0; i < count; ++i) {
+        const PendingWrite& w = pending_[size_t(i)];
+        hashes[size_t(i)] = foldedHash(w.section, p + w.key, w.keyLength);
+    }
+    KeyTable table(count);
     std::vector<qsizetype> firstOfSection(sectionCount + 1, 0);
-    for (qsizetype i = 0; i < qsizetype(pending_.size()); ++i) {
-        PendingWrite& w = pending_[i];
-        qsizetype& entry = lookUp(w.section, p + w.key, w.keyLength);
+    constexpr qint32 Ahead = 8;
+    for (qint32 i = 0; i < count; ++i) {
+        if (i + Ahead < count) table.prefetch(hashes[size_t(i + Ahead)]);
+        PendingWrite& w = pending_[size_t(i)];
+        const qint32 entry = table.insert(hashes[size_t(i)], i, [&](qint32 earlier) {
+            return sameKey(earlier, w.section, p + w.key, w.keyLength);
+        });
         if (entry < 0) {
-            entry = i;
             ++firstOfSection[w.section + 1];
         } else {
-            pending_[entry].value = w.value;
-            pending_[entry].valueLength = w.valueLength;
+            pending_[size_t(entry)].value = w.value;
+            pending_[size_t(entry)].valueLength = w.valueLength;
             w.keyLength = -1; // merged into the entry
         }
     }
     for (qsizetype s = 0; s < sectionCount; ++s)
         firstOfSection[s + 1] += firstOfSection[s];
-    std::vector<qsizetype> entries(firstOfSection[sectionCount]);
+    // The entries by section, each section's in the order first written.
+    std::vector<qint32> entries(firstOfSection[sectionCount]);
     {
         std::vector<qsizetype> next(firstOfSection.begin(), firstOfSection.end() - 1);
-        for (qsizetype i = 0; i < qsizetype(pending_.size()); ++i)
-            if (pending_[i].keyLength >= 0) entries[next[pending_[i].section]++] = i;
+        for (qint32 i = 0; i < count; ++i)
+            if (pending_[size_t(i)].keyLength >= 0)
+                entries[next[pending_[size_t(i)].section]++] = i;
     }
 
-    // Enough for every write to add a line and every section a header, so the text never
-    // moves while it grows.
-    qsizetype reserve = size + pendingText_.size() + 3 * qsizetype(pending_.size()) + 4;
+    qsizetype reserve = size + qsizetype(pendingText_.size()) + 3 * qsizetype(count) + 4;
     for (const QByteArray& name : pendingSections_)
         reserve += name.size() + 4;
-    QByteArray result;
-    result.reserve(reserve);
+    TextBuffer out(reserve);
     auto appendLine = [&](const PendingWrite& w) {
-        result.append(p + w.key, w.keyLength);
-        result += '=';
-        result.append(p + w.value, w.valueLength);
-        result += "\r\n";
+        out.append(p + w.key, w.keyLength);
+        out.append("=", 1);
+        out.append(p + w.value, w.valueLength);
+        out.append("\r\n", 2);
     };
 
-    // Each write replaces the value of its key's first line in the first section of its
+    // Each entry replaces the value of its key's first line in the first section of its
     // name; the keys that section lacks follow its last key.
-    std::vector<char> placed(pending_.size(), 0);
+    std::vector<char> placed(static_cast<size_t>(count), 0);
     std::vector<char> inFile(sectionCount, 0);
     QByteArray foldBuffer;
-    qsizetype copied = 0; // text_ up to here is in result
+    qsizetype copied = 0; // text_ up to here is in out
     for (auto header = nextHeader(d, size, start_, start_); header;) {
         const auto next = nextHeader(d, size, start_, header->body);
         const qsizetype s = pendingSectionIndex_.value(
@@ -571,63 +604,75 @@ void ProfileFile::applyPending() const {
         if (s >= 0 && !inFile[s]) {
             inFile[s] = 1;
             const qsizetype end = next ? next->lineBegin : size;
-            result.append(d + copied, header->body - copied);
-            qsizetype afterLastKey = result.size();
+            out.append(d + copied, header->body - copied);
+            qsizetype afterLastKey = out.size();
+            // Keys mostly stand in the order they were written: the section's first entry not
+            // yet placed is tried before the table.
+            qsizetype expected = firstOfSection[s];
             for (qsizetype pos = header->body; pos < end;) {
-                const Line line = lineAt(d, end, pos);
-                const KeyName name = keyNameOf(d, line);
-                qsizetype k = -1;
+                const auto [line, name] = parseLine(d, end, pos);
+                qint32 k = -1;
                 if (name.begin >= 0) {
-                    k = lookUp(s, d + name.begin, name.end - name.begin);
-                    if (k >= 0 && placed[k]) k = -1;
+                    const char* n = d + name.begin;
+                    const qsizetype length = name.end - name.begin;
+                    while (expected < firstOfSection[s + 1] && placed[size_t(entries[expected])])
+                        ++expected;
+                    if (expected < firstOfSection[s + 1] &&
+                        sameKey(entries[expected], s, n, length))
+                        k = entries[expected];
+                    else
+                        k = table.find(foldedHash(s, n, length),
+                                       [&](qint32 write) { return sameKey(write, s, n, length); });
+                    if (k >= 0 && placed[size_t(k)]) k = -1; // a later line of a written key
                 }
                 if (k >= 0) {
-                    placed[k] = 1;
+                    placed[size_t(k)] = 1;
                     if (name.equals >= 0) {
-                        result.append(d + pos, name.equals + 1 - pos);
+                        out.append(d + pos, name.equals + 1 - pos);
                     } else {
-                        result.append(d + pos, name.end - pos);
-                        result += '=';
+                        out.append(d + pos, name.end - pos);
+                        out.append("=", 1);
                     }
-                    result.append(p + pending_[k].value, pending_[k].valueLength);
-                    result.append(d + line.end, line.next - line.end);
+                    const PendingWrite& w = pending_[size_t(k)];
+                    out.append(p + w.value, w.valueLength);
+                    out.append(d + line.end, line.next - line.end);
                 } else {
-                    result.append(d + pos, line.next - pos);
+                    out.append(d + pos, line.next - pos);
                 }
-                if (name.begin >= 0) afterLastKey = result.size();
+                if (name.begin >= 0) afterLastKey = out.size();
                 pos = line.next;
             }
             copied = end;
             // Added lines start on a line of their own, also after a last line without a
             // break; they are appended and then turned to their place.
-            const qsizetype tail = result.size();
+            const qsizetype tail = out.size();
             for (qsizetype e = firstOfSection[s]; e < firstOfSection[s + 1]; ++e) {
-                if (placed[entries[e]]) continue;
-                if (result.size() == tail && afterLastKey > start_ &&
-                    !isBreak(result[afterLastKey - 1]))
-                    result += "\r\n";
-                appendLine(pending_[entries[e]]);
+                if (placed[size_t(entries[e])]) continue;
+                if (out.size() == tail && afterLastKey > start_ &&
+                    !isBreak(out.data()[afterLastKey - 1]))
+                    out.append("\r\n", 2);
+                appendLine(pending_[size_t(entries[e])]);
             }
-            std::rotate(result.begin() + afterLastKey, result.begin() + tail, result.end());
+            std::rotate(out.data() + afterLastKey, out.data() + tail, out.data() + out.size());
         }
         header = next;
     }
-    result.append(d + copied, size - copied);
+    out.append(d + copied, size - copied);
 
     // Sections the file lacks follow at its end, each written in one go.
     bool lineStarted = false;
     for (qsizetype s = 0; s < sectionCount; ++s) {
         if (inFile[s]) continue;
-        if (!lineStarted && result.size() > start_ && !isBreak(result.back())) result += "\r\n";
+        if (!lineStarted && out.size() > start_ && !isBreak(out.back())) out.append("\r\n", 2);
         lineStarted = true;
-        result += '[';
-        result += pendingSections_[s];
-        result += "]\r\n";
+        out.append("[", 1);
+        out.append(pendingSections_[s]);
+        out.append("]\r\n", 3);
         for (qsizetype e = firstOfSection[s]; e < firstOfSection[s + 1]; ++e)
-            appendLine(pending_[entries[e]]);
+            appendLine(pending_[size_t(entries[e])]);
     }
 
-    text_ = std::move(result);
+    text_ = out.take();
     pending_.clear();
     pendingText_.clear();
     pendingSections_.clear();

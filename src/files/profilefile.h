@@ -7,8 +7,11 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "files/textbuffer.h"
 
 // A handle serves one sequence of reads and writes. It reads the file once, when created.
 // Writes that come in the order of the file's key lines are merged into a copy as they come;
@@ -61,24 +64,29 @@ class ProfileFile {
         qsizetype valueLength;
     };
 
+    // A key line of the section being merged: its trimmed name, its "=" (-1: none) and
+    // where its line break starts.
+    struct MergeLine {
+        qsizetype nameBegin;
+        qsizetype nameEnd;
+        qsizetype equals;
+        qsizetype end;
+    };
     // Where the merge of writes in file order stands: merged_ holds text_ up to mergedUpTo_
-    // with the merged writes, and the next write may go to the next key line of `section`.
+    // with the merged writes, and the next write may go to lines[next] of `section`.
     struct Merge {
-        bool active = false; // a section has been chosen, and merged_ is in use
-        QByteArray section;  // as written
-        qsizetype cursor = 0;
-        qsizetype end = 0;
-        std::vector<quint32> written; // the hashes of the keys written
-        qsizetype writtenCount = 0;
-        qsizetype body = 0;
+        bool active = false;          // a section has been chosen, and merged_ is in use
+        QByteArray section;           // as written
+        std::vector<MergeLine> lines; // its key lines, whose keys are all different
+        size_t next = 0;
     };
 
     QByteArray fileName(QByteArrayView name) const;
+    void addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     qsizetype pendingSection(QByteArrayView name);
     bool mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,
                       bool quoted);
-    bool firstWriteOfKey(QByteArrayView key, quint32 hash, qsizetype line);
-    char* mergedRoom(qsizetype count) const;
+    bool startMergeSection(QByteArrayView section);
     void finishMerge() const;
     const Section& findSection(const QByteArray& name) const;
     KeyLine findKey(const Section& section, const QByteArray& key) const;
@@ -94,15 +102,14 @@ class ProfileFile {
     bool changed_ = false;
     bool refused_ = false; // a value that a profile file cannot hold was written
 
-    mutable QByteArray merged_; // its first mergedSize_ bytes hold the merged text
-    mutable qsizetype mergedSize_ = 0;
+    mutable TextBuffer merged_;
     mutable qsizetype mergedUpTo_ = 0;
     mutable Merge merge_;
 
     // Writes not yet applied, in the order made. Their bytes share one buffer, so that a
     // write costs no allocation of its own.
     mutable std::vector<PendingWrite> pending_;
-    mutable QByteArray pendingText_;
+    mutable std::string pendingText_;
     mutable QList<QByteArray> pendingSections_;                // names in the order first written
     mutable QHash<QByteArray, qsizetype> pendingSectionIndex_; // folded name -> place
     mutable qsizetype lastSection_ = -1;                       // the section written last

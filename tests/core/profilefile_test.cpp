@@ -464,6 +464,10 @@ const WriteSequence WriteSequences[] = {
      {{" SITE ", "key", " q "}, {"site", "OTHER", "'v'"}},
      "[Site]\r\n  Key =\" q \"\r\nOther=\"'v'\""},
     {"SectionWithEmptyName", "[]\r\na=1\r\n", {{"", "a", "x"}}, "[]\r\na=x\r\n"},
+    {"OutOfOrderWritesLeaveTheLaterLineOfAKey",
+     "[S]\r\na=1\r\nb=2\r\nA=3\r\n",
+     {{"S", "b", "x"}, {"S", "a", "y"}, {"S", "c", "z"}},
+     "[S]\r\na=y\r\nb=x\r\nA=3\r\nc=z\r\n"},
     {"NewSectionAfterMergedOnes",
      "[S]\r\na=1",
      {{"S", "a", "x"}, {"N", "n", "1"}, {"S", "a", "y"}},
@@ -486,9 +490,55 @@ TEST_P(WriteSequenceTest, GivesWhatOnePassGives) {
 INSTANTIATE_TEST_SUITE_P(Sequences, WriteSequenceTest, ::testing::ValuesIn(WriteSequences),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Random small files and write sequences, half of them following the file's key lines: the
+// writes of one handle must give what a handle per write gives.
+TEST_F(ProfileFileTest, WritesOfOneHandleGiveWhatAHandlePerWriteGives) {
+    const char* const sections[] = {"S", "s", "T", " S ", "U"};
+    const char* const keys[] = {"a", "A", "b", "c", "k1", "K1", " a", "d"};
+    const char* const lineEnds[] = {"\r\n", "\n", "\r"};
+    std::mt19937 random(20261216);
+    auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+    for (int round = 0; round < 600; ++round) {
+        QByteArray before;
+        QList<std::array<QByteArray, 3>> writes; // section, key, value
+        QByteArray section = "S";
+        const int lines = int(random() % 12);
+        for (int i = 0; i < lines; ++i) {
+            const unsigned kind = random() % 10;
+            if (kind < 2) {
+                section = pick(sections);
+                before += '[' + section + ']';
+                section = section.trimmed();
+            } else if (kind == 2) {
+                before += "; note";
+            } else if (kind >= 4) {
+                const QByteArray key = pick(keys);
+                before += key;
+                if (kind > 4) before += (random() % 2 ? " = " : "=") + QByteArray::number(i);
+                if (round % 2) writes.append({section, key.trimmed(), "w" + QByteArray::number(i)});
+            }
+            if (i + 1 < lines || random() % 2) before += pick(lineEnds);
+            if (random() % 6 == 0)
+                writes.append({pick(sections), pick(keys), random() % 4 ? "x" : " x "});
+        }
+        writeBytes(path("one.ini"), before);
+        writeBytes(path("each.ini"), before);
+        ProfileFile one(path("one.ini"));
+        for (const auto& [s, k, v] : writes) {
+            one.write(s, k, v);
+            ProfileFile each(path("each.ini"));
+            each.write(s, k, v);
+            ASSERT_EQ(each.commit(), std::nullopt);
+        }
+        ASSERT_EQ(one.commit(), std::nullopt);
+        ASSERT_EQ(readBytes(path("one.ini")), readBytes(path("each.ini")))
+            << "round " << round
+            << ", file before: " << before.toPercentEncoding(" =;[]").constData();
+    }
+}
+
 TEST_F(ProfileFileTest, ManyKeysInFileOrderAreAllWritten) {
-    // Enough keys for the merge's record of written keys to grow several times, with one key
-    // repeated in the file, whose later line must stay.
+    // Many keys, with one repeated in the file, whose later line must stay.
     QByteArray before = "[S]\r\n";
     QByteArray after = "[S]\r\n";
     for (int i = 0; i < 3000; ++i) {
@@ -505,6 +555,32 @@ TEST_F(ProfileFileTest, ManyKeysInFileOrderAreAllWritten) {
     file.write("S", "extra", "1");
     ASSERT_EQ(file.commit(), std::nullopt);
     EXPECT_EQ(readBytes(path("f.ini")), after);
+}
+
+TEST_F(ProfileFileTest, ManyKeysOutOfFileOrderAndInANewFileAreAllWritten) {
+    // The file holds the keys backwards, and one of them twice; each key is written twice.
+    QByteArray before = "[S]\r\n";
+    QByteArray after = "[S]\r\n";
+    QByteArray fresh = "[S]\r\n";
+    for (int i = 2999; i >= 0; --i) {
+        before += "k" + QByteArray::number(i) + "=old\r\n";
+        after += "k" + QByteArray::number(i) + "=new" + QByteArray::number(i) + "\r\n";
+        fresh +=
+            "k" + QByteArray::number(2999 - i) + "=new" + QByteArray::number(2999 - i) + "\r\n";
+    }
+    before += "K7=hidden\r\n";
+    after += "K7=hidden\r\n";
+    writeBytes(path("f.ini"), before);
+    for (const char* name : {"f.ini", "new.ini"}) {
+        ProfileFile file(path(name));
+        for (int i = 0; i < 3000; ++i)
+            file.write("S", "k" + QByteArray::number(i), "first");
+        for (int i = 0; i < 3000; ++i)
+            file.write("S", "k" + QByteArray::number(i), "new" + QByteArray::number(i));
+        ASSERT_EQ(file.commit(), std::nullopt);
+    }
+    EXPECT_EQ(readBytes(path("f.ini")), after);
+    EXPECT_EQ(readBytes(path("new.ini")), fresh);
 }
 
 } // namespace
