@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 class TextBuffer {
   public:
@@ -30,7 +29,9 @@ class TextBuffer {
     QByteArray take() {
         bytes_.resize(size_);
         size_ = 0;
-        return std::exchange(bytes_, QByteArray());
+        QByteArray taken;
+        taken.swap(bytes_);
+        return taken;
     }
 
   private:

@@ -1,0 +1,311 @@
+// The writing side of ProfileFile: writes that follow the file's key lines are merged as
+// they come, the others are gathered and applied in one pass over the file.
+
+#include "files/profilefile.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "files/cp1252.h"
+#include "files/profiletext.h"
+
+using namespace profiletext;
+
+namespace {
+
+// Whether no two of the key lines have the same name, letter case aside. The hashes are
+// taken first so that the table, larger than the cache for a big section, is fetched ahead.
+template <typename KeyLines> bool keysDistinct(const char* d, const KeyLines& lines) {
+    if (lines.size() > size_t(std::numeric_limits<qint32>::max())) return false;
+    const qint32 count = qint32(lines.size());
+    auto nameOf = [&](qint32 i) {
+        return QByteArrayView(d + lines[size_t(i)].nameBegin,
+                              lines[size_t(i)].nameEnd - lines[size_t(i)].nameBegin);
+    };
+    std::vector<quint32> hashes(lines.size());
+    for (qint32 i = 0; i < count; ++i)
+        hashes[size_t(i)] = foldedHash(0, nameOf(i).data(), nameOf(i).size());
+    KeyTable table(count);
+    constexpr qint32 Ahead = 8;
+    for (qint32 i = 0; i < count; ++i) {
+        if (i + Ahead < count) table.prefetch(hashes[size_t(i + Ahead)]);
+        const QByteArrayView name = nameOf(i);
+        const auto same = [&](qint32 earlier) {
+            return sameName(name.data(), name.size(), nameOf(earlier));
+        };
+        if (table.insert(hashes[size_t(i)], i, same) >= 0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    const QByteArrayView sectionName = trimmedBlanks(section);
+    const QByteArrayView keyName = trimmedBlanks(key);
+    // A UTF-8 file holds names and values converted; others hold the bytes as given.
+    if (utf8_)
+        addWrite(fromCp1252(sectionName.toByteArray()).toUtf8(),
+                 fromCp1252(keyName.toByteArray()).toUtf8(),
+                 fromCp1252(value.toByteArray()).toUtf8());
+    else
+        addWrite(sectionName, keyName, value);
+}
+
+void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    // Names and values are single lines, and a key name ends at the first "=".
+    if (holdsBreak(value) || holdsBreak(section) || holdsBreak(key, true) || key.isEmpty() ||
+        key.front() == '[' || key.front() == ';') {
+        refused_ = true;
+        return;
+    }
+    if (pending_.size() == size_t(std::numeric_limits<qint32>::max()))
+        applyPending(); // the writes of one apply are numbered in 31 bits
+    changed_ = true;
+    const bool quoted = needsQuotes(value);
+    if (pending_.empty() && mergeInOrder(section, key, value, quoted)) return;
+
+    PendingWrite& added = pending_.emplace_back();
+    added.section = pendingSection(section);
+    added.key = qsizetype(pendingText_.size());
+    added.keyLength = key.size();
+    pendingText_.append(key.data(), size_t(key.size()));
+    added.value = qsizetype(pendingText_.size());
+    if (quoted) pendingText_ += '"';
+    pendingText_.append(value.data(), size_t(value.size()));
+    if (quoted) pendingText_ += '"';
+    added.valueLength = qsizetype(pendingText_.size()) - added.value;
+}
+
+qsizetype ProfileFile::pendingSection(QByteArrayView name) {
+    // Writes come in runs of one section: only a change of section is looked up.
+    if (lastSection_ >= 0 && sameName(name.data(), name.size(), pendingSections_[lastSection_]))
+        return lastSection_;
+    const QByteArray key = folded(name.data(), name.size());
+    qsizetype at = pendingSectionIndex_.value(key, -1);
+    if (at < 0) {
+        at = pendingSections_.size();
+        pendingSectionIndex_.insert(key, at);
+        pendingSections_.append(name.toByteArray());
+    }
+    lastSection_ = at;
+    return at;
+}
+
+bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,
+                               bool quoted) {
+    if ((!merge_.active || !sameName(section.data(), section.size(), merge_.section)) &&
+        !startMergeSection(section))
+        return false;
+    if (merge_.next == merge_.lines.size()) return false; // a key the section lacks
+    const MergeLine& line = merge_.lines[merge_.next];
+    const char* d = text_.constData();
+    if (!sameName(d + line.nameBegin, line.nameEnd - line.nameBegin, key)) return false;
+    const qsizetype kept = (line.equals >= 0 ? line.equals + 1 : line.nameEnd) - mergedUpTo_;
+    merged_.append(d + mergedUpTo_, kept);
+    if (line.equals < 0) merged_.append('=');
+    if (quoted) merged_.append('"');
+    merged_.append(value);
+    if (quoted) merged_.append('"');
+    mergedUpTo_ = line.end;
+    ++merge_.next;
+    return true;
+}
+
+// Moves the merge on to the first section of the name, unless the merge has passed it
+// already. A section in which a key repeats is left to the pending writes: there a write
+// belongs to the key's first line, which the merge, going line by line, may have passed.
+bool ProfileFile::startMergeSection(QByteArrayView section) {
+    const char* d = text_.constData();
+    const qsizetype size = text_.size();
+    qsizetype body = -1;
+    qsizetype end = size;
+    for (auto header = nextHeader(d, size, start_, start_); header;
+         header = nextHeader(d, size, start_, header->body)) {
+        if (body >= 0) {
+            end = header->lineBegin;
+            break;
+        }
+        if (sameName(d + header->nameBegin, header->nameEnd - header->nameBegin, section))
+            body = header->body;
+    }
+    if (body < mergedUpTo_) return false;
+
+    std::vector<MergeLine> lines;
+    for (qsizetype pos = body; pos < end;) {
+        const auto [line, name] = parseLine(d, end, pos);
+        if (name.begin >= 0) lines.push_back({name.begin, name.end, name.equals, line.end});
+        pos = line.next;
+    }
+    if (!keysDistinct(d, lines)) return false;
+
+    if (!merge_.active) {
+        merged_ = TextBuffer(size + size / 8 + 64);
+        merge_.active = true;
+    }
+    merge_.section = section.toByteArray();
+    merge_.lines = std::move(lines);
+    merge_.next = 0;
+    return true;
+}
+
+void ProfileFile::finishMerge() const {
+    if (!merge_.active) return;
+    merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
+    text_ = merged_.take();
+    mergedUpTo_ = 0;
+    merge_ = Merge();
+    cacheValid_ = false;
+}
+
+void ProfileFile::applyPending() const {
+    finishMerge();
+    if (pending_.empty()) return;
+    const char* d = text_.constData();
+    const qsizetype size = text_.size();
+    const char* p = pendingText_.data();
+    const qint32 count = qint32(pending_.size());
+    const qsizetype sectionCount = pendingSections_.size();
+
+    auto sameKey = [&](qint32 write, qsizetype section, const char* name, qsizetype length) {
+        const PendingWrite& w = pending_[size_t(write)];
+        return w.section == section &&
+               sameName(name, length, QByteArrayView(p + w.key, w.keyLength));
+    };
+
+    // One entry per section and key: its first write, holding the value written last. The
+    // hashes come first so that the table can be fetched a few writes ahead.
+    std::vector<quint32> hashes(static_cast<size_t>(count));
+    for (qint32 i = 0; i < count; ++i) {
+        const PendingWrite& w = pending_[size_t(i)];
+        hashes[size_t(i)] = foldedHash(w.section, p + w.key, w.keyLength);
+    }
+    KeyTable table(count);
+    std::vector<qsizetype> firstOfSection(sectionCount + 1, 0);
+    constexpr qint32 Ahead = 8;
+    for (qint32 i = 0; i < count; ++i) {
+        if (i + Ahead < count) table.prefetch(hashes[size_t(i + Ahead)]);
+        PendingWrite& w = pending_[size_t(i)];
+        const qint32 entry = table.insert(hashes[size_t(i)], i, [&](qint32 earlier) {
+            return sameKey(earlier, w.section, p + w.key, w.keyLength);
+        });
+        if (entry < 0) {
+            ++firstOfSection[w.section + 1];
+        } else {
+            pending_[size_t(entry)].value = w.value;
+            pending_[size_t(entry)].valueLength = w.valueLength;
+            w.keyLength = -1; // merged into the entry
+        }
+    }
+    for (qsizetype s = 0; s < sectionCount; ++s)
+        firstOfSection[s + 1] += firstOfSection[s];
+    // The entries by section, each section's in the order first written.
+    std::vector<qint32> entries(firstOfSection[sectionCount]);
+    {
+        std::vector<qsizetype> next(firstOfSection.begin(), firstOfSection.end() - 1);
+        for (qint32 i = 0; i < count; ++i)
+            if (pending_[size_t(i)].keyLength >= 0)
+                entries[next[pending_[size_t(i)].section]++] = i;
+    }
+
+    qsizetype reserve = size + qsizetype(pendingText_.size()) + 3 * qsizetype(count) + 4;
+    for (const QByteArray& name : pendingSections_)
+        reserve += name.size() + 4;
+    TextBuffer out(reserve);
+    auto appendLine = [&](const PendingWrite& w) {
+        out.append(p + w.key, w.keyLength);
+        out.append("=", 1);
+        out.append(p + w.value, w.valueLength);
+        out.append("\r\n", 2);
+    };
+
+    // Each entry replaces the value of its key's first line in the first section of its
+    // name; the keys that section lacks follow its last key.
+    std::vector<char> placed(static_cast<size_t>(count), 0);
+    std::vector<char> inFile(sectionCount, 0);
+    QByteArray foldBuffer;
+    qsizetype copied = 0; // text_ up to here is in out
+    for (auto header = nextHeader(d, size, start_, start_); header;) {
+        const auto next = nextHeader(d, size, start_, header->body);
+        const qsizetype s = pendingSectionIndex_.value(
+            foldedInto(foldBuffer, d + header->nameBegin, header->nameEnd - header->nameBegin), -1);
+        if (s >= 0 && !inFile[s]) {
+            inFile[s] = 1;
+            const qsizetype end = next ? next->lineBegin : size;
+            out.append(d + copied, header->body - copied);
+            qsizetype afterLastKey = out.size();
+            // Keys mostly stand in the order they were written: the section's first entry not
+            // yet placed is tried before the table.
+            qsizetype expected = firstOfSection[s];
+            for (qsizetype pos = header->body; pos < end;) {
+                const auto [line, name] = parseLine(d, end, pos);
+                qint32 k = -1;
+                if (name.begin >= 0) {
+                    const char* n = d + name.begin;
+                    const qsizetype length = name.end - name.begin;
+                    while (expected < firstOfSection[s + 1] && placed[size_t(entries[expected])])
+                        ++expected;
+                    if (expected < firstOfSection[s + 1] &&
+                        sameKey(entries[expected], s, n, length))
+                        k = entries[expected];
+                    else
+                        k = table.find(foldedHash(s, n, length),
+                                       [&](qint32 write) { return sameKey(write, s, n, length); });
+                    if (k >= 0 && placed[size_t(k)]) k = -1; // a later line of a written key
+                }
+                if (k >= 0) {
+                    placed[size_t(k)] = 1;
+                    if (name.equals >= 0) {
+                        out.append(d + pos, name.equals + 1 - pos);
+                    } else {
+                        out.append(d + pos, name.end - pos);
+                        out.append("=", 1);
+                    }
+                    const PendingWrite& w = pending_[size_t(k)];
+                    out.append(p + w.value, w.valueLength);
+                    out.append(d + line.end, line.next - line.end);
+                } else {
+                    out.append(d + pos, line.next - pos);
+                }
+                if (name.begin >= 0) afterLastKey = out.size();
+                pos = line.next;
+            }
+            copied = end;
+            // Added lines start on a line of their own, also after a last line without a
+            // break; they are appended and then turned to their place.
+            const qsizetype tail = out.size();
+            for (qsizetype e = firstOfSection[s]; e < firstOfSection[s + 1]; ++e) {
+                if (placed[size_t(entries[e])]) continue;
+                if (out.size() == tail && afterLastKey > start_ &&
+                    !isBreak(out.data()[afterLastKey - 1]))
+                    out.append("\r\n", 2);
+                appendLine(pending_[size_t(entries[e])]);
+            }
+            std::rotate(out.data() + afterLastKey, out.data() + tail, out.data() + out.size());
+        }
+        header = next;
+    }
+    out.append(d + copied, size - copied);
+
+    // Sections the file lacks follow at its end, each written in one go.
+    bool lineStarted = false;
+    for (qsizetype s = 0; s < sectionCount; ++s) {
+        if (inFile[s]) continue;
+        if (!lineStarted && out.size() > start_ && !isBreak(out.back())) out.append("\r\n", 2);
+        lineStarted = true;
+        out.append("[", 1);
+        out.append(pendingSections_[s]);
+        out.append("]\r\n", 3);
+        for (qsizetype e = firstOfSection[s]; e < firstOfSection[s + 1]; ++e)
+            appendLine(pending_[size_t(entries[e])]);
+    }
+
+    text_ = out.take();
+    pending_.clear();
+    pendingText_.clear();
+    pendingSections_.clear();
+    pendingSectionIndex_.clear();
+    lastSection_ = -1;
+    cacheValid_ = false;
+}
