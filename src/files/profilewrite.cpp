@@ -54,17 +54,24 @@ void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayVi
 }
 
 void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
-    // Names and values are single lines, and a key name ends at the first "=".
-    if (holdsBreak(value) || holdsBreak(section) || holdsBreak(key, true) || key.isEmpty() ||
-        key.front() == '[' || key.front() == ';') {
+    // Names and values are single lines, and a key name ends at the first "=". A write that
+    // the merge takes names a section and a key that the file holds, which pass by nature.
+    if (holdsBreak(value) || key.isEmpty() || key.front() == '[' || key.front() == ';') {
+        refused_ = true;
+        return;
+    }
+    const bool quoted = needsQuotes(value);
+    if (pending_.empty() && mergeInOrder(section, key, value, quoted)) {
+        changed_ = true;
+        return;
+    }
+    if (holdsBreak(section) || holdsBreak(key, true)) {
         refused_ = true;
         return;
     }
     if (pending_.size() == size_t(std::numeric_limits<qint32>::max()))
         applyPending(); // the writes of one apply are numbered in 31 bits
     changed_ = true;
-    const bool quoted = needsQuotes(value);
-    if (pending_.empty() && mergeInOrder(section, key, value, quoted)) return;
 
     PendingWrite& added = pending_.emplace_back();
     added.section = pendingSection(section);
