@@ -237,6 +237,22 @@ TEST_P(ValueRoundTrip, ReadsBackExactlyAsWritten) {
 INSTANTIATE_TEST_SUITE_P(PlainAndUtf8, ValueRoundTrip,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(TrickyValues)));
 
+TEST_F(ProfileFileTest, NameThatCannotBeHeldIsRefusedAndNothingWritten) {
+    // Each comes after a write that the file's order takes, and names a key that could follow.
+    const QByteArray before = "[S]\r\na=1\r\nb=2\r\n";
+    const std::array<const char*, 2> badNames[] = {{"S", "b=2"},  {"S", "[b"},  {"S", ";b"},
+                                                   {"S", ""},     {"S", " "},   {"S", "b\n"},
+                                                   {"S", "b\rc"}, {"S\n", "b"}, {"S\rT", "b"}};
+    writeBytes(path("f.ini"), before);
+    for (const auto& [section, key] : badNames) {
+        ProfileFile file(path("f.ini"));
+        file.write("S", "a", "x");
+        file.write(section, key, "y");
+        EXPECT_TRUE(file.commit().has_value()) << section << " / " << key;
+        EXPECT_EQ(readBytes(path("f.ini")), before);
+    }
+}
+
 TEST_F(ProfileFileTest, ValueWithLineBreakIsRefusedAndNothingWritten) {
     const QByteArray before = "[S]\r\nk=old\r\n";
     writeBytes(path("f.ini"), before);
