@@ -117,9 +117,10 @@ void BM_ReadFileAndFindLineBreaks(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileAndFindLineBreaks)->Unit(benchmark::kMillisecond);
 
-void BM_WriteWholeEngineDefinition(benchmark::State& state) {
+// A definition with every box filled and `extraFields` extra fields.
+EngineDefinition benchmarkEngine(const QByteArray& name, int extraFields) {
     EngineDefinition engine;
-    engine.name = "Benchmark Engine";
+    engine.name = name;
     engine.addUrl = "http://engine.example/add.html";
     engine.method = "POST";
     engine.action = "http://engine.example/cgi-bin/add.cgi";
@@ -127,9 +128,14 @@ void BM_WriteWholeEngineDefinition(benchmark::State& state) {
         engine.fields[i] = "field_" + QByteArray::number(i);
     for (int i = 0; i < Categories::Count; ++i)
         engine.categories[i] = "Engine category " + QByteArray::number(i);
-    for (int i = 0; i < 10; ++i)
-        engine.extraFields.append("extra" + QByteArray::number(i) + ",value " +
+    for (int i = 0; i < extraFields; ++i)
+        engine.extraFields.append("hidden" + QByteArray::number(i) + ",value " +
                                   QByteArray::number(i));
+    return engine;
+}
+
+void BM_WriteWholeEngineDefinition(benchmark::State& state) {
+    const EngineDefinition engine = benchmarkEngine("Benchmark Engine", 10);
     QDir(baseDir).mkpath("data");
     const QString path = definitionPath(baseDir, engine.name);
     for (auto _ : state) {
@@ -145,16 +151,7 @@ BENCHMARK(BM_WriteWholeEngineDefinition)->Unit(benchmark::kMillisecond);
 constexpr int ManyExtraFields = 100000;
 
 EngineDefinition engineWithManyExtraFields() {
-    EngineDefinition engine;
-    engine.name = "Many Fields";
-    engine.method = "POST";
-    engine.action = "http://engine.example/cgi-bin/add.cgi";
-    for (int i = 0; i < Categories::Count; ++i)
-        engine.categories[i] = "Engine category " + QByteArray::number(i);
-    for (int i = 0; i < ManyExtraFields; ++i)
-        engine.extraFields.append("hidden" + QByteArray::number(i) + ",value " +
-                                  QByteArray::number(i));
-    return engine;
+    return benchmarkEngine("Many Fields", ManyExtraFields);
 }
 
 void BM_SaveManyExtraFields(benchmark::State& state) {

@@ -27,12 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProfileFile profile(path);
     const QByteArray section =
         size > 2 ? QByteArray(reinterpret_cast<const char*>(data) + 1, 1) : QByteArray("FIELDS");
+    QList<std::pair<QByteArray, QByteArray>> writes;
     for (const auto& [key, value] : profile.entries(section)) {
         if (profile.read(section, key, "<none>") != value) __builtin_trap();
-    }
-    QList<std::pair<QByteArray, QByteArray>> writes;
-    for (const auto& [key, value] : profile.entries(section))
         if (!key.isEmpty() && !key.startsWith('[')) writes.append({key, value + "!"});
+    }
     if (!writes.isEmpty()) writes.append({writes.front().first, "again"});
     ProfileFile oneHandle(one);
     for (const auto& [key, value] : writes) {

@@ -196,9 +196,6 @@ class KeyTable {
     explicit KeyTable(qsizetype count)
         : slots_(std::bit_ceil(size_t(count) * 2 + 2)), mask_(slots_.size() - 1) {}
 
-    // Fetched a few names ahead of use: a large table is far out of the cache.
-    void prefetch(quint32 hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
-
     // The number for which `matches` holds, or -1.
     template <typename Matches> qint32 find(quint32 hash, Matches matches) const {
         for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
@@ -217,6 +214,23 @@ class KeyTable {
             }
             if (slot.hash == hash && matches(slot.number)) return slot.number;
         }
+    }
+
+    // Puts the names numbered 0, 1, ... in, in that order, with their hashes given. For a name
+    // equal to an earlier one, `repeated(number, earlier)` is called instead, and the filling
+    // stops when that returns false. Returns whether it went through every name.
+    template <typename Same, typename Repeated>
+    bool insertAll(const std::vector<quint32>& hashes, Same same, Repeated repeated) {
+        // The slots are fetched a few names ahead of use: a large table is far out of the cache.
+        constexpr size_t Ahead = 8;
+        for (size_t i = 0; i < hashes.size(); ++i) {
+            if (i + Ahead < hashes.size()) __builtin_prefetch(&slots_[hashes[i + Ahead] & mask_]);
+            const qint32 number = qint32(i);
+            const qint32 earlier =
+                insert(hashes[i], number, [&](qint32 other) { return same(number, other); });
+            if (earlier >= 0 && !repeated(number, earlier)) return false;
+        }
+        return true;
     }
 
   private:

@@ -14,29 +14,23 @@ using namespace profiletext;
 
 namespace {
 
-// Whether no two of the key lines have the same name, letter case aside. The hashes are
-// taken first so that the table, larger than the cache for a big section, is fetched ahead.
+// Whether no two of the key lines have the same name, letter case aside.
 template <typename KeyLines> bool keysDistinct(const char* d, const KeyLines& lines) {
     if (lines.size() > size_t(std::numeric_limits<qint32>::max())) return false;
-    const qint32 count = qint32(lines.size());
     auto nameOf = [&](qint32 i) {
         return QByteArrayView(d + lines[size_t(i)].nameBegin,
                               lines[size_t(i)].nameEnd - lines[size_t(i)].nameBegin);
     };
     std::vector<quint32> hashes(lines.size());
-    for (qint32 i = 0; i < count; ++i)
-        hashes[size_t(i)] = foldedHash(0, nameOf(i).data(), nameOf(i).size());
-    KeyTable table(count);
-    constexpr qint32 Ahead = 8;
-    for (qint32 i = 0; i < count; ++i) {
-        if (i + Ahead < count) table.prefetch(hashes[size_t(i + Ahead)]);
-        const QByteArrayView name = nameOf(i);
-        const auto same = [&](qint32 earlier) {
-            return sameName(name.data(), name.size(), nameOf(earlier));
-        };
-        if (table.insert(hashes[size_t(i)], i, same) >= 0) return false;
-    }
-    return true;
+    for (size_t i = 0; i < lines.size(); ++i)
+        hashes[i] = foldedHash(0, nameOf(qint32(i)).data(), nameOf(qint32(i)).size());
+    KeyTable table(qint32(lines.size()));
+    return table.insertAll(
+        hashes,
+        [&](qint32 line, qint32 other) {
+            return sameName(nameOf(line).data(), nameOf(line).size(), nameOf(other));
+        },
+        [](qint32, qint32) { return false; });
 }
 
 } // namespace
@@ -181,30 +175,29 @@ void ProfileFile::applyPending() const {
                sameName(name, length, QByteArrayView(p + w.key, w.keyLength));
     };
 
-    // One entry per section and key: its first write, holding the value written last. The
-    // hashes come first so that the table can be fetched a few writes ahead.
+    // One entry per section and key: its first write, holding the value written last.
     std::vector<quint32> hashes(static_cast<size_t>(count));
     for (qint32 i = 0; i < count; ++i) {
         const PendingWrite& w = pending_[size_t(i)];
         hashes[size_t(i)] = foldedHash(w.section, p + w.key, w.keyLength);
     }
     KeyTable table(count);
-    std::vector<qsizetype> firstOfSection(sectionCount + 1, 0);
-    constexpr qint32 Ahead = 8;
-    for (qint32 i = 0; i < count; ++i) {
-        if (i + Ahead < count) table.prefetch(hashes[size_t(i + Ahead)]);
-        PendingWrite& w = pending_[size_t(i)];
-        const qint32 entry = table.insert(hashes[size_t(i)], i, [&](qint32 earlier) {
-            return sameKey(earlier, w.section, p + w.key, w.keyLength);
-        });
-        if (entry < 0) {
-            ++firstOfSection[w.section + 1];
-        } else {
+    table.insertAll(
+        hashes,
+        [&](qint32 write, qint32 other) {
+            const PendingWrite& w = pending_[size_t(write)];
+            return sameKey(other, w.section, p + w.key, w.keyLength);
+        },
+        [&](qint32 write, qint32 entry) {
+            PendingWrite& w = pending_[size_t(write)];
             pending_[size_t(entry)].value = w.value;
             pending_[size_t(entry)].valueLength = w.valueLength;
             w.keyLength = -1; // merged into the entry
-        }
-    }
+            return true;
+        });
+    std::vector<qsizetype> firstOfSection(sectionCount + 1, 0);
+    for (const PendingWrite& w : pending_)
+        if (w.keyLength >= 0) ++firstOfSection[w.section + 1];
     for (qsizetype s = 0; s < sectionCount; ++s)
         firstOfSection[s + 1] += firstOfSection[s];
     // The entries by section, each section's in the order first written.
