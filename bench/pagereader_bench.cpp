@@ -11,7 +11,7 @@
 #include <random>
 
 #include "engines/categories.h"
-#include "testrun/pagereader.h"
+#include "forms/pagereader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "testrun/pagereader.h"
+#include "forms/pagereader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const ContentTypes[] = {

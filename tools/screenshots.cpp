@@ -19,7 +19,7 @@
 #include "demoengine.h"
 #include "engines/enginefile.h"
 #include "engines/saveengine.h"
-#include "shell/checkallwindow.h"
+#include "shell/checkall/checkallwindow.h"
 #include "shell/messages.h"
 #include "shell/statusled.h"
 #include "shell/tmain.h"

@@ -18,8 +18,8 @@
 #include "engines/enginefile.h"
 #include "files/listfile.h"
 #include "hostservers.h"
-#include "shell/checkallwindow.h"
-#include "testrun/enginecheck.h"
+#include "shell/checkall/checkallwindow.h"
+#include "check/enginecheck.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "replyserver.h"
-#include "testrun/httpclient.h"
+#include "net/httpclient.h"
 #include "windowrun.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "shell/help.h"
+#include "shell/help/help.h"
 
 namespace PageParts {
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/helptopics.h"
+#include "shell/help/helptopics.h"
 
 class QLabel;
 class QVBoxLayout;

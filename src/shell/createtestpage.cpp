@@ -14,8 +14,8 @@
 #include "shell/basepage.h"
 #include "shell/buttonpictures.h"
 #include "shell/editortexts.h"
-#include "shell/exchangeview.h"
-#include "shell/replyviewer.h"
+#include "shell/testview/exchangeview.h"
+#include "shell/testview/replyviewer.h"
 #include "shell/statusled.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 
 #include "files/cp1252.h"
-#include "testrun/pagedecode.h"
+#include "forms/pagedecode.h"
 #include "testrun/testrecord.h"
 
 namespace {

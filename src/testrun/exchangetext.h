@@ -7,7 +7,7 @@
 #include <QPair>
 #include <QString>
 
-#include "testrun/httpclient.h"
+#include "net/httpclient.h"
 
 struct RequestRecord;
 

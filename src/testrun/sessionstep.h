@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "testrun/pagereader.h"
+#include "forms/pagereader.h"
 #include "testrun/submission.h"
 
 // The form whose action is `action` (its query and fragment aside), else the page's best

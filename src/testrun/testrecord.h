@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "testrun/httpclient.h"
+#include "net/httpclient.h"
 
 // One request of a test: the add page opened first, the submission, ...
 struct RequestRecord {

@@ -8,7 +8,7 @@
 
 #include "engines/enginefile.h"
 #include "sites/testsite.h"
-#include "testrun/httpclient.h"
+#include "net/httpclient.h"
 #include "testrun/submission.h"
 
 // What stops a test before the engine is saved: a name that cannot be saved is an error, as

@@ -8,9 +8,9 @@
 #include <QToolButton>
 
 #include "shell/messages.h"
-#include "shell/replyviewer.h"
-#include "shell/testengine.h"
-#include "testrun/httpclient.h"
+#include "shell/testview/replyviewer.h"
+#include "shell/testview/testengine.h"
+#include "net/httpclient.h"
 
 namespace {
 constexpr int CreateTestPageIndex = 3;

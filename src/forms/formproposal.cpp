@@ -1,0 +1,520 @@
+#include "forms/formproposal.h"
+
+#include <QHash>
+#include <algorithm>
+#include <vector>
+
+#include "files/cp1252.h"
+#include "forms/categorymatch.h"
+#include "forms/fieldsynonyms.h"
+#include "forms/matchtext.h"
+#include "forms/pagedecode.h"
+
+namespace {
+
+constexpr double Threshold = 45;
+
+enum class Kind { Text, TextArea, Select, Radio };
+
+// Words of one place a control is named in, and how much that place counts.
+struct Source {
+    QStringList words;
+    QString joined;
+    double weight;
+    bool strong;           // a word that rules a field out rules it out for the whole control
+    QStringList vetoWords; // the words checked against a field's "never" list
+    QString vetoJoined;
+};
+
+// A control the user types into or picks from; radios of one name are one candidate.
+struct Candidate {
+    Kind kind;
+    QString type;
+    QList<int> controls; // indexes into the form's controls
+    std::vector<Source> sources;
+    QString placeholder;
+};
+
+bool isTextType(const QString& type) {
+    return type == u"text" || type == u"search" || type == u"url" || type == u"email" ||
+           type == u"tel" || type == u"number";
+}
+
+// The last part of a structured name: "startup[founder]" gives "founder",
+// "ctl00$Main$txtUrl" "txtUrl", "form:email" "email". The words before it name the thing
+// the form is about, so they count for matching ("site[name]" is the site's title) but
+// never rule a field out.
+QString lastPart(const QString& name) {
+    qsizetype open = name.lastIndexOf(u'[');
+    if (open >= 0) {
+        const qsizetype close = name.indexOf(u']', open);
+        const QString inner = name.mid(open + 1, close < 0 ? -1 : close - open - 1);
+        if (!inner.trimmed().isEmpty()) return inner;
+    }
+    for (QChar separator : {u'$', u':', u'.'}) {
+        const qsizetype at = name.lastIndexOf(separator);
+        if (at >= 0 && at + 1 < name.size()) return name.mid(at + 1);
+    }
+    return name;
+}
+
+void addSource(Candidate& candidate, const QString& text, double weight, bool strong,
+               int lastWords = 0, bool structured = false) {
+    QStringList words = wordsOf(text);
+    if (lastWords > 0 && words.size() > lastWords) words = words.mid(words.size() - lastWords);
+    if (words.isEmpty()) return;
+    QString joined = words.join(QString());
+    QStringList vetoWords = structured ? wordsOf(lastPart(text)) : words;
+    QString vetoJoined = vetoWords.join(QString());
+    candidate.sources.push_back({std::move(words), std::move(joined), weight, strong,
+                                 std::move(vetoWords), std::move(vetoJoined)});
+}
+
+std::vector<Candidate> candidatesOf(const PageForm& form) {
+    std::vector<Candidate> candidates;
+    QHash<QString, int> radioGroups;
+    for (int i = 0; i < form.controls.size(); ++i) {
+        const FormControl& c = form.controls[i];
+        if (c.name.isEmpty() || c.disabled || c.readOnly) continue;
+        Kind kind;
+        if (c.tag == u"textarea")
+            kind = Kind::TextArea;
+        else if (c.tag == u"select")
+            kind = Kind::Select;
+        else if (c.type == u"radio")
+            kind = Kind::Radio;
+        else if (c.tag == u"input" && isTextType(c.type))
+            kind = Kind::Text;
+        else
+            continue;
+        if (kind == Kind::Radio) {
+            auto group = radioGroups.constFind(c.name);
+            if (group != radioGroups.constEnd()) {
+                candidates[*group].controls.append(i);
+                continue;
+            }
+            radioGroups.insert(c.name, int(candidates.size()));
+        }
+        Candidate candidate{kind, c.type, {i}, {}, c.placeholder};
+        addSource(candidate, c.name, 1.0, true, 0, true);
+        addSource(candidate, c.id, 0.9, true, 0, true);
+        if (kind != Kind::Radio) {
+            addSource(candidate, c.label, 0.95, true);
+            addSource(candidate, c.ariaLabel, 0.95, true);
+            addSource(candidate, c.placeholder, 0.8, true);
+            addSource(candidate, c.title, 0.7, false);
+        }
+        addSource(candidate, c.cellLabel, 0.9, true);
+        addSource(candidate, c.precedingText, 0.6, false, 4);
+        addSource(candidate, c.legend, 0.5, false);
+        candidates.push_back(std::move(candidate));
+    }
+    return candidates;
+}
+
+bool hasWord(const Source& source, const char* word) {
+    const QLatin1StringView w(word);
+    for (const QString& own : source.vetoWords)
+        if (own == w) return true;
+    return source.vetoWords.size() == 1 && w.size() >= 4 && source.vetoJoined.size() <= 24 &&
+           source.vetoJoined.contains(w);
+}
+
+// Phrases split into words once.
+struct PreparedPhrase {
+    QStringList words;
+    QString joined;
+    int weight;
+};
+struct PreparedField {
+    std::vector<PreparedPhrase> phrases;
+    std::span<const char* const> never;
+};
+
+const std::vector<PreparedField>& preparedFields() {
+    static const std::vector<PreparedField> prepared = [] {
+        std::vector<PreparedField> fields;
+        for (const FieldSynonyms& entry : fieldSynonyms()) {
+            PreparedField field{{}, entry.never};
+            for (const FieldPhrase& phrase : entry.phrases) {
+                QStringList words = QString::fromLatin1(phrase.words).split(u' ');
+                QString joined = words.join(QString());
+                field.phrases.push_back({std::move(words), std::move(joined), phrase.weight});
+            }
+            fields.push_back(std::move(field));
+        }
+        return fields;
+    }();
+    return prepared;
+}
+
+double sourceScore(const PreparedField& field, const Source& source) {
+    double best = 0;
+    double adjust = 0;
+    for (const PreparedPhrase& phrase : field.phrases) {
+        const double fit = phraseFit(phrase.words, phrase.joined, source.words, source.joined);
+        if (fit <= 0) continue;
+        if (phrase.weight <= 10)
+            adjust += phrase.weight;
+        else
+            best = qMax(best, phrase.weight * fit);
+    }
+    return best > 0 ? qMax(0.0, best + adjust) : 0;
+}
+
+double fieldScore(int fieldIndex, const Candidate& candidate) {
+    const PreparedField& field = preparedFields()[fieldIndex];
+    const auto field_ = static_cast<StandardField>(fieldIndex);
+    double best = 0;
+    double others = 0;
+    for (const Source& source : candidate.sources) {
+        bool ruledOut = false;
+        for (const char* word : field.never)
+            if (hasWord(source, word)) ruledOut = true;
+        if (ruledOut) {
+            if (source.strong) return 0;
+            continue;
+        }
+        const double score = sourceScore(field, source) * source.weight;
+        others += qMin(score, best);
+        best = qMax(best, score);
+    }
+    // A text area that names no field is most likely the description.
+    if (best <= 0 && candidate.kind == Kind::TextArea && field_ == StandardField::Desc)
+        return Threshold + 5;
+    if (best <= 0) return 0;
+    double score = best + qMin(20.0, 0.15 * others);
+
+    auto is = [&](std::initializer_list<StandardField> fields) {
+        return std::find(fields.begin(), fields.end(), field_) != fields.end();
+    };
+    switch (candidate.kind) {
+    case Kind::Text:
+        if (candidate.type == u"url") score = is({StandardField::Url}) ? score + 30 : score * 0.5;
+        if (candidate.type == u"email")
+            score = is({StandardField::Email}) ? score + 40 : score * 0.3;
+        if (candidate.type == u"tel")
+            score = is({StandardField::Phone, StandardField::Fax}) ? score + 15 : score * 0.5;
+        if (candidate.placeholder.contains(u'@') && is({StandardField::Email})) score += 20;
+        break;
+    case Kind::TextArea:
+        if (is({StandardField::Desc}))
+            score = qMax(score + 10, Threshold + 5);
+        else if (!is({StandardField::Keywords, StandardField::Address}))
+            score *= 0.5;
+        break;
+    case Kind::Select:
+    case Kind::Radio:
+        if (is({StandardField::Category, StandardField::Country, StandardField::State}))
+            score += 10;
+        else
+            score *= 0.3;
+        break;
+    }
+    return score;
+}
+
+// A form of one text box named like a search, and nothing else to type in.
+bool isSearchBox(const PageForm& form, const std::vector<Candidate>& candidates) {
+    static const QStringList searchNames{
+        "q",          "s", "search",     "query",        "keywords", "keyword", "term",
+        "terms",      "k", "searchterm", "search_query", "find",     "qs",      "search_string",
+        "searchword", "kw"};
+    int texts = 0;
+    bool searchy = false;
+    for (const Candidate& candidate : candidates) {
+        if (candidate.kind == Kind::TextArea) return false;
+        if (candidate.kind != Kind::Text) continue;
+        ++texts;
+        const FormControl& c = form.controls[candidate.controls.first()];
+        searchy = c.type == u"search" || searchNames.contains(c.name.toLower());
+    }
+    return texts == 1 && searchy;
+}
+
+} // namespace
+
+FieldMapping mapFields(const PageForm& form) {
+    FieldMapping mapping;
+    mapping.control.fill(-1);
+    const std::vector<Candidate> candidates = candidatesOf(form);
+    mapping.searchBox = isSearchBox(form, candidates);
+
+    struct Pair {
+        double score;
+        int candidate;
+        int field;
+    };
+    std::vector<Pair> pairs;
+    for (int k = 0; k < int(candidates.size()); ++k)
+        for (int f = 0; f < StandardFieldCount; ++f)
+            if (double score = fieldScore(f, candidates[k]); score >= Threshold)
+                pairs.push_back({score, k, f});
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.score > b.score; });
+    std::vector<bool> taken(candidates.size(), false);
+    for (const Pair& pair : pairs) {
+        if (taken[pair.candidate] || mapping.control[pair.field] >= 0) continue;
+        taken[pair.candidate] = true;
+        mapping.control[pair.field] = candidates[pair.candidate].controls.first();
+        mapping.score[pair.field] = pair.score;
+        ++mapping.matched;
+        mapping.total += pair.score;
+    }
+    return mapping;
+}
+
+namespace {
+
+bool hasAnyWord(const QStringList& words, std::initializer_list<const char*> wanted) {
+    for (const char* w : wanted)
+        if (words.contains(QLatin1StringView(w))) return true;
+    return false;
+}
+
+// A submit button that plainly does something else than send the listing.
+bool isSideButton(const FormControl& c) {
+    const QStringList words =
+        wordsOf(c.name + u' ' + c.value + u' ' + c.id + u' ' + c.title + u' ' + c.className);
+    return hasAnyWord(words, {"preview", "meta",     "fetch",     "grab",  "lang",     "language",
+                              "search",  "cancel",   "back",      "reset", "refresh",  "reload",
+                              "check",   "validate", "calculate", "login", "register", "upload",
+                              "find",    "lookup",   "retrieve",  "spell", "edit"});
+}
+
+bool isSubmitter(const FormControl& c) {
+    return !c.disabled && (c.type == u"submit" || c.type == u"image") &&
+           (c.tag == u"input" || c.tag == u"button");
+}
+
+int chooseSubmitter(const PageForm& form) {
+    int first = -1;
+    for (int i = 0; i < form.controls.size(); ++i) {
+        if (!isSubmitter(form.controls[i])) continue;
+        if (first < 0) first = i;
+        if (!isSideButton(form.controls[i])) return i;
+    }
+    return first;
+}
+
+bool looksRandom(const QString& value) {
+    if (value.size() < 16) return false;
+    bool letter = false, digit = false;
+    for (QChar ch : value) {
+        if (ch.isSpace()) return false;
+        letter = letter || ch.isLetter();
+        digit = digit || ch.isDigit();
+    }
+    return letter && digit;
+}
+
+bool isFreshName(const QString& name) {
+    const QString lower = name.toLower();
+    if (lower.contains(u"generator")) return false; // ASP.NET's page constant
+    for (const char* piece : {"csrf", "xsrf", "token", "nonce", "authenticity", "viewstate",
+                              "eventvalidation", "formkey", "form_key", "form_build_id", "sessid",
+                              "session", "captcha", "hash", "timestamp", "_sid"})
+        if (lower.contains(QLatin1StringView(piece))) return true;
+    return false;
+}
+
+// A label that marks its field as one the user must fill.
+bool markedRequired(const FormControl& c) {
+    if (c.required) return true;
+    for (const QString* text : {&c.label, &c.cellLabel}) {
+        if (text->contains(u'*') || text->contains(u"required", Qt::CaseInsensitive)) return true;
+    }
+    QString before = c.precedingText.trimmed();
+    while (before.endsWith(u':') || before.endsWith(u' '))
+        before.chop(1);
+    return before.endsWith(u'*') || before.startsWith(u'*');
+}
+
+bool mentionsCaptcha(const FormControl& c) {
+    for (const QString* attribute : {&c.name, &c.id, &c.className})
+        if (attribute->contains(u"captcha", Qt::CaseInsensitive)) return true;
+    const QString text = (c.label + u' ' + c.cellLabel + u' ' + c.placeholder + u' ' + c.ariaLabel +
+                          u' ' + c.precedingText.right(40))
+                             .toLower();
+    return text.contains(u"captcha") || text.contains(u"security code") ||
+           text.contains(u"verification code") || text.contains(u"anti-spam") ||
+           text.contains(u"antispam code");
+}
+
+// An unticked box that agrees to the rules or terms: engines often refuse a site without it.
+bool asksConsent(const FormControl& c) {
+    if (c.required) return true;
+    const QStringList words = wordsOf(c.label + u' ' + c.followingText.left(60) + u' ' + c.name);
+    return hasAnyWord(
+        words, {"agree", "agreerules", "accept", "terms", "rules", "conditions", "tos", "consent"});
+}
+
+QString describe(const FormControl& c) {
+    return c.name.isEmpty() ? c.id : c.name;
+}
+
+void addExtra(FormProposal& proposal, const QString& name, const QString& value) {
+    proposal.extras.append(
+        {name, value, toCp1252(name).has_value() && toCp1252(value).has_value()});
+}
+
+QString charsetName(const PageForm& form) {
+    // accept-charset lists names split by spaces; older pages use commas
+    QString first = form.acceptCharset;
+    first.replace(u',', u' ');
+    first = first.simplified().section(u' ', 0, 0);
+    QString name = canonicalCharset(first.toLatin1());
+    if (name.isEmpty()) name = form.pageEncoding.isEmpty() ? "windows-1252" : form.pageEncoding;
+    return name;
+}
+
+bool mentionsAny(const QString& script, std::initializer_list<const char*> pieces) {
+    for (const char* piece : pieces)
+        if (script.contains(QLatin1StringView(piece), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// An action of "javascript:" or "#" (a page that posts to itself leaves the action empty),
+// or no action and a script on the form that sets the address, sends the form itself or
+// stops the plain submission. A script that only checks the fields (onsubmit="return
+// check()") leaves the page's address in force.
+bool actionSetByScript(const PageForm& form, int submitter) {
+    const QString action = form.actionAttribute.toLower();
+    if (action.startsWith(u"javascript:") || action == u"#") return true;
+    if (!action.isEmpty()) return false;
+    QString scripts = form.onSubmit;
+    if (submitter >= 0) scripts += u' ' + form.controls[submitter].onClick;
+    if (mentionsAny(scripts, {"action", "ajax", "fetch(", "xmlhttprequest", "$.post", ".submit(",
+                              "preventdefault", "return false"}))
+        return true;
+    if (submitter < 0)
+        for (const FormControl& c : form.controls)
+            if ((c.type == u"button" || c.tag == u"a") && !c.onClick.isEmpty()) return true;
+    return false;
+}
+
+} // namespace
+
+FormProposal proposeDefinition(const PageForm& form) {
+    FormProposal proposal;
+    const FieldMapping mapping = mapFields(form);
+    std::vector<bool> mapped(form.controls.size(), false);
+    QStringList mappedNames;
+    for (int f = 0; f < StandardFieldCount; ++f) {
+        const int index = mapping.control[f];
+        if (index < 0) continue;
+        proposal.fields[f] = form.controls[index].name;
+        mappedNames.append(form.controls[index].name);
+    }
+    // Radios share their name, so every radio of a mapped group is mapped.
+    for (int i = 0; i < form.controls.size(); ++i)
+        mapped[i] = mappedNames.contains(form.controls[i].name) &&
+                    form.controls[i].type != u"hidden" && form.controls[i].type != u"submit";
+
+    const int submitter = chooseSubmitter(form);
+    proposal.action = form.action;
+    proposal.method = form.method;
+    if (submitter >= 0) {
+        const FormControl& button = form.controls[submitter];
+        if (button.hasFormAction) proposal.action = button.formAction;
+        if (button.formMethod == u"post") proposal.method = "POST";
+        if (button.formMethod == u"get") proposal.method = "GET";
+    }
+    proposal.charset = charsetName(form);
+
+    bool captcha = !form.captchaHints.isEmpty();
+    QStringList captchaNames = form.captchaHints;
+    QStringList requiredUnfilled;
+    QStringList unticked;
+    bool fileUpload = false;
+    for (int i = 0; i < form.controls.size(); ++i) {
+        const FormControl& c = form.controls[i];
+        if (mentionsCaptcha(c)) {
+            captcha = true;
+            if (!captchaNames.contains(describe(c), Qt::CaseInsensitive))
+                captchaNames.append(describe(c));
+        }
+        if (mapped[i] || c.disabled) continue;
+        if (c.type == u"file") {
+            fileUpload = true;
+            continue;
+        }
+        if (c.type == u"image") {
+            // A browser sends the point clicked on the image; 0,0 stands for any click.
+            if (i != submitter) continue;
+            const QString prefix = c.name.isEmpty() ? QString() : c.name + u'.';
+            addExtra(proposal, prefix + u'x', "0");
+            addExtra(proposal, prefix + u'y', "0");
+            continue;
+        }
+        if (c.name.isEmpty()) continue;
+        if (c.type == u"submit") {
+            if (i == submitter) addExtra(proposal, c.name, c.value);
+            continue;
+        }
+        if (c.type == u"reset" || c.type == u"button") continue;
+        if (c.type == u"checkbox" || c.type == u"radio") {
+            if (c.checked)
+                addExtra(proposal, c.name, c.value);
+            else if (c.type == u"checkbox" && asksConsent(c) && !unticked.contains(c.name))
+                unticked.append(c.name);
+            continue;
+        }
+        if (c.tag == u"select") {
+            QList<const SelectOption*> chosen;
+            for (const SelectOption& option : c.options)
+                if (option.selected) chosen.append(&option);
+            if (c.type == u"select-one") {
+                if (chosen.size() > 1) chosen = {chosen.last()};
+                if (chosen.isEmpty() && !c.listBox)
+                    for (const SelectOption& option : c.options)
+                        if (!option.disabled) {
+                            chosen.append(&option);
+                            break;
+                        }
+            }
+            for (const SelectOption* option : chosen)
+                if (!option->disabled) addExtra(proposal, c.name, option->value);
+            continue;
+        }
+        QString value = c.value;
+        if (c.type == u"hidden" && c.name.compare(u"_charset_", Qt::CaseInsensitive) == 0 &&
+            value.isEmpty())
+            value = proposal.charset;
+        addExtra(proposal, c.name, value);
+        if (c.type == u"hidden") {
+            if ((isFreshName(c.name) || looksRandom(c.value)) &&
+                !proposal.freshFields.contains(c.name))
+                proposal.freshFields.append(c.name);
+        } else if (value.isEmpty() && markedRequired(c) && !mentionsCaptcha(c) &&
+                   !requiredUnfilled.contains(c.name)) {
+            requiredUnfilled.append(c.name);
+        }
+    }
+
+    const int categoryControl = mapping.control[int(StandardField::Category)];
+    if (categoryControl >= 0) proposeCategories(form, categoryControl, proposal.categories);
+
+    if (captcha)
+        proposal.warnings.append(
+            QString("The form asks for a CAPTCHA (%1): an engine refuses a submission "
+                    "without it.")
+                .arg(captchaNames.join(", ")));
+    if (actionSetByScript(form, submitter))
+        proposal.warnings.append("The form's address seems to be set by a script on the page; "
+                                 "check the action.");
+    if (form.enctype == u"multipart/form-data")
+        proposal.warnings.append("The form is sent as multipart/form-data; the engine may "
+                                 "refuse a submission sent as a plain form.");
+    if (fileUpload)
+        proposal.warnings.append("The form uploads a file, which a submission cannot send.");
+    for (const QString& name : unticked)
+        proposal.warnings.append(
+            QString("The form asks to tick %1 (the rules or terms); add \"%1,on\" or its value "
+                    "as an extra field if the engine needs it.")
+                .arg(name));
+    for (const QString& name : requiredUnfilled)
+        proposal.warnings.append(
+            QString("The form requires %1, which no standard field fills.").arg(name));
+    return proposal;
+}

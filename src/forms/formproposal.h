@@ -1,0 +1,49 @@
+#pragma once
+// A proposed engine definition for one form: fields, extra fields, categories, warnings.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "engines/categories.h"
+#include "engines/enginefile.h"
+#include "forms/pageforms.h"
+
+// Which control of a form each standard field maps to.
+struct FieldMapping {
+    std::array<int, StandardFieldCount> control; // index into PageForm::controls, or -1
+    std::array<double, StandardFieldCount> score{};
+    int matched = 0;        // fields mapped
+    double total = 0;       // their scores added
+    bool searchBox = false; // a lone search box: never the submission form
+};
+
+struct ProposedExtra {
+    QString name;
+    QString value;
+    bool fitsCp1252 = true; // false: the definition file cannot hold it
+    bool operator==(const ProposedExtra&) const = default;
+};
+
+struct CategoryProposal {
+    QString value; // what the form sends; empty when no option fits
+    QString text;  // the option as the page shows it
+};
+
+struct FormProposal {
+    QString action; // the address the form sends to, the submit button's formaction applied
+    QString method; // "POST" or "GET"
+    std::array<QString, StandardFieldCount> fields; // control names, by StandardField
+    QList<ProposedExtra> extras;                    // in tree order
+    std::array<CategoryProposal, Categories::Count> categories;
+    QString charset;         // "UTF-8", "windows-1252", ...
+    QStringList warnings;    // sentences for the user
+    QStringList freshFields; // hidden fields whose values look made per visit
+};
+
+// Maps each standard field to the control that matches it best, when that control scores
+// above a minimum; a control serves one field at most.
+FieldMapping mapFields(const PageForm& form);
+
+FormProposal proposeDefinition(const PageForm& form);

@@ -1,0 +1,614 @@
+#include "forms/pageforms.h"
+
+#include <QHash>
+#include <algorithm>
+#include <gumbo.h>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr unsigned NoEnd = std::numeric_limits<unsigned>::max();
+constexpr qsizetype LabelCap = 120;    // longer texts are layout, not labels
+constexpr qsizetype PrecedingCap = 80; // characters of text kept before a control
+
+const GumboElement& elementOf(const GumboNode* node) {
+    return node->v.element;
+}
+
+bool isElement(const GumboNode* node) {
+    return node && (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE);
+}
+
+bool hasAttribute(const GumboElement& e, const char* name) {
+    return gumbo_get_attribute(&e.attributes, name) != nullptr;
+}
+
+QString attribute(const GumboElement& e, const char* name) {
+    const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+    return a ? QString::fromUtf8(a->value) : QString();
+}
+
+QString lowerAttribute(const GumboElement& e, const char* name) {
+    return attribute(e, name).trimmed().toLower();
+}
+
+// The text of a subtree, whitespace collapsed, without scripts, styles and the text of
+// controls; it stops growing once past `cap` characters.
+QString gatherText(const GumboNode* root, qsizetype cap) {
+    QString text;
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty() && text.size() <= cap) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+            node->type == GUMBO_NODE_CDATA) {
+            text += QString::fromUtf8(node->v.text.text);
+            text += u' ';
+            continue;
+        }
+        if (!isElement(node)) continue;
+        switch (node == root ? GUMBO_TAG_UNKNOWN : elementOf(node).tag) {
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_SELECT:
+        case GUMBO_TAG_TEXTAREA:
+        case GUMBO_TAG_OPTION:
+        case GUMBO_TAG_DATALIST:
+            continue;
+        default:
+            break;
+        }
+        const GumboVector& children = elementOf(node).children;
+        for (unsigned i = children.length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+    }
+    return text.simplified();
+}
+
+// A short text, or nothing when it is too long to be a label.
+QString labelText(const GumboNode* node) {
+    QString text = gatherText(node, LabelCap);
+    return text.size() > LabelCap ? QString() : text;
+}
+
+bool containsControl(const GumboNode* root) {
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (!isElement(node)) continue;
+        switch (elementOf(node).tag) {
+        case GUMBO_TAG_INPUT:
+        case GUMBO_TAG_SELECT:
+        case GUMBO_TAG_TEXTAREA:
+            return true;
+        default:
+            break;
+        }
+        const GumboVector& children = elementOf(node).children;
+        for (unsigned i = 0; i < children.length; ++i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i]));
+    }
+    return false;
+}
+
+const GumboNode* previousElementSibling(const GumboNode* node) {
+    const GumboNode* parent = node->parent;
+    if (!isElement(parent)) return nullptr;
+    const GumboVector& siblings = elementOf(parent).children;
+    for (unsigned i = node->index_within_parent; i > 0; --i) {
+        auto sibling = static_cast<const GumboNode*>(siblings.data[i - 1]);
+        if (isElement(sibling)) return sibling;
+    }
+    return nullptr;
+}
+
+bool isCell(const GumboNode* node) {
+    return isElement(node) &&
+           (elementOf(node).tag == GUMBO_TAG_TD || elementOf(node).tag == GUMBO_TAG_TH);
+}
+
+// Old table layouts put the label in the cell before the control's cell, or in the row's
+// header cell, or alone in the row above.
+QString cellLabelOf(const GumboNode* control) {
+    const GumboNode* cell = control->parent;
+    for (int depth = 0; cell && depth < 6 && !isCell(cell); ++depth) {
+        if (!isElement(cell) || elementOf(cell).tag == GUMBO_TAG_TABLE ||
+            elementOf(cell).tag == GUMBO_TAG_FORM)
+            return {};
+        cell = cell->parent;
+    }
+    if (!isCell(cell)) return {};
+    for (const GumboNode* before = previousElementSibling(cell); before;
+         before = previousElementSibling(before)) {
+        if (!isCell(before)) break;
+        QString text = labelText(before);
+        if (!text.isEmpty()) return text;
+    }
+    const GumboNode* row = cell->parent;
+    if (!isElement(row) || elementOf(row).tag != GUMBO_TAG_TR) return {};
+    if (previousElementSibling(cell)) return {};
+    const GumboNode* above = previousElementSibling(row);
+    if (!isElement(above) || elementOf(above).tag != GUMBO_TAG_TR || containsControl(above))
+        return {};
+    return labelText(above);
+}
+
+// The last characters of a UTF-8 text, cut at a character boundary.
+QString utf8Tail(const char* text, qsizetype cap) {
+    qsizetype length = qstrlen(text);
+    qsizetype from = qMax<qsizetype>(0, length - cap * 2);
+    while (from < length && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+        ++from;
+    return QString::fromUtf8(text + from, length - from);
+}
+
+bool looksLikeCaptcha(const QString& lowerText) {
+    return lowerText.contains(u"captcha") || lowerText.contains(u"cf-turnstile") ||
+           lowerText.contains(u"securimage") || lowerText.contains(u"challenges.cloudflare");
+}
+
+struct FoundForm {
+    PageForm form;
+    unsigned start = 0;
+    unsigned end = NoEnd;
+};
+
+struct FoundControl {
+    FormControl control;
+    unsigned offset = 0;
+    bool hasFormAttribute = false;
+    QString formAttribute;
+    bool wrappedLabel = false;
+};
+
+struct Hint {
+    unsigned offset;
+    QString text;
+};
+
+// Frames of the walk: what an element opened that its end must close.
+enum class Scope { None, Select, OptGroup, WrappingLabel, Fieldset, RawText };
+
+struct Frame {
+    const GumboNode* node;
+    unsigned next = 0;
+    Scope scope = Scope::None;
+};
+
+class Walker {
+  public:
+    Walker(const QByteArray& utf8, const QUrl& pageUrl) : source_(utf8), pageUrl_(pageUrl) {
+        findFormEndTags();
+    }
+
+    QList<PageForm> run(const GumboNode* root);
+
+  private:
+    void findFormEndTags();
+    void discardEndTagsWithin(const char* data, size_t length);
+    void enter(Frame& frame);
+    void leave(const Frame& frame);
+    void text(const GumboNode* node);
+    void addControl(const GumboNode* node);
+    void addOption(const GumboNode* node);
+    void noteCaptcha(const GumboElement& e);
+    void noteCaptchaWithin(const GumboNode* root);
+    void closeFollowingText();
+    QList<PageForm> assemble();
+
+    const QByteArray& source_;
+    QUrl pageUrl_;
+    QString baseHref_;
+    bool baseFound_ = false;
+    std::vector<unsigned> endTags_; // offsets of "</form" that may be end tags
+    std::vector<bool> endTagReal_;
+    std::vector<FoundForm> forms_;
+    std::vector<FoundControl> controls_;
+    std::vector<Hint> hints_;
+    QHash<QString, QString> labelsFor_;
+    QString preceding_;
+    int selectIndex_ = -1;
+    QString optGroup_;
+    bool optGroupDisabled_ = false;
+    int rawTextDepth_ = 0;
+    struct LabelScope {
+        QString text;
+        bool used = false;
+    };
+    std::vector<LabelScope> labels_;
+    struct FieldsetScope {
+        bool disabled;
+        QString legend;
+    };
+    std::vector<FieldsetScope> fieldsets_;
+};
+
+void Walker::findFormEndTags() {
+    const char* data = source_.constData();
+    const qsizetype size = source_.size();
+    for (qsizetype at = source_.indexOf("</"); at >= 0; at = source_.indexOf("</", at + 2)) {
+        if (at + 6 > size) break;
+        if (qstrnicmp(data + at + 2, "form", 4) != 0) continue;
+        const char after = at + 6 < size ? data[at + 6] : '>';
+        if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' ||
+            after == '\r' || after == '\f') {
+            endTags_.push_back(unsigned(at));
+        }
+    }
+    endTagReal_.assign(endTags_.size(), true);
+}
+
+// A "</form" inside a comment, a text, a script or a tag's attributes is no end tag.
+void Walker::discardEndTagsWithin(const char* data, size_t length) {
+    if (endTags_.empty() || !data || length == 0) return;
+    if (data < source_.constData() || data >= source_.constData() + source_.size()) return;
+    const unsigned from = unsigned(data - source_.constData());
+    auto it = std::lower_bound(endTags_.begin(), endTags_.end(), from);
+    for (; it != endTags_.end() && *it < from + length; ++it)
+        endTagReal_[it - endTags_.begin()] = false;
+}
+
+QList<PageForm> Walker::run(const GumboNode* root) {
+    std::vector<Frame> stack;
+    stack.push_back({root});
+    enter(stack.back());
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const GumboNode* node = frame.node;
+        const bool element = isElement(node);
+        if (!element || frame.next >= elementOf(node).children.length) {
+            leave(frame);
+            stack.pop_back();
+            continue;
+        }
+        auto child = static_cast<const GumboNode*>(elementOf(node).children.data[frame.next++]);
+        if (isElement(child)) {
+            stack.push_back({child});
+            enter(stack.back());
+        } else {
+            text(child);
+        }
+    }
+    return assemble();
+}
+
+void Walker::text(const GumboNode* node) {
+    const GumboText& t = node->v.text;
+    discardEndTagsWithin(t.original_text.data, t.original_text.length);
+    if (node->type == GUMBO_NODE_COMMENT || rawTextDepth_ > 0 || selectIndex_ >= 0) return;
+    preceding_ += u' ';
+    preceding_ += utf8Tail(t.text, PrecedingCap);
+    if (preceding_.size() > 4 * PrecedingCap) preceding_ = preceding_.right(2 * PrecedingCap);
+}
+
+void Walker::enter(Frame& frame) {
+    const GumboNode* node = frame.node;
+    if (!isElement(node)) return;
+    const GumboElement& e = elementOf(node);
+    discardEndTagsWithin(e.original_tag.data, e.original_tag.length);
+    switch (e.tag) {
+    case GUMBO_TAG_BASE:
+        if (!baseFound_ && hasAttribute(e, "href")) {
+            baseFound_ = true;
+            baseHref_ = attribute(e, "href").trimmed();
+        }
+        break;
+    case GUMBO_TAG_FORM: {
+        FoundForm found;
+        found.start = e.start_pos.offset;
+        PageForm& f = found.form;
+        f.id = attribute(e, "id");
+        f.name = attribute(e, "name");
+        f.actionAttribute = attribute(e, "action").trimmed();
+        f.hasAction = !f.actionAttribute.isEmpty();
+        f.method = lowerAttribute(e, "method") == u"post" ? "POST" : "GET";
+        f.acceptCharset = attribute(e, "accept-charset").trimmed();
+        f.enctype = lowerAttribute(e, "enctype");
+        f.onSubmit = attribute(e, "onsubmit");
+        noteCaptcha(e);
+        closeFollowingText();
+        forms_.push_back(std::move(found));
+        break;
+    }
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_BUTTON:
+        addControl(node);
+        if (e.tag == GUMBO_TAG_TEXTAREA) {
+            frame.scope = Scope::RawText;
+            ++rawTextDepth_;
+        }
+        break;
+    case GUMBO_TAG_SELECT:
+        addControl(node);
+        selectIndex_ = int(controls_.size()) - 1;
+        frame.scope = Scope::Select;
+        break;
+    case GUMBO_TAG_OPTGROUP:
+        if (selectIndex_ >= 0) {
+            optGroup_ = attribute(e, "label").simplified();
+            optGroupDisabled_ = hasAttribute(e, "disabled");
+            frame.scope = Scope::OptGroup;
+        }
+        break;
+    case GUMBO_TAG_OPTION:
+        if (selectIndex_ >= 0) addOption(node);
+        frame.next = e.children.length; // its text is read whole by addOption
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            auto child = static_cast<const GumboNode*>(e.children.data[i]);
+            if (!isElement(child))
+                discardEndTagsWithin(child->v.text.original_text.data,
+                                     child->v.text.original_text.length);
+        }
+        break;
+    case GUMBO_TAG_LABEL:
+        if (hasAttribute(e, "for")) {
+            QString& text = labelsFor_[attribute(e, "for")];
+            if (text.isEmpty()) text = labelText(node);
+        } else {
+            labels_.push_back({labelText(node)});
+            frame.scope = Scope::WrappingLabel;
+        }
+        break;
+    case GUMBO_TAG_FIELDSET:
+        fieldsets_.push_back({hasAttribute(e, "disabled"), {}});
+        frame.scope = Scope::Fieldset;
+        break;
+    case GUMBO_TAG_LEGEND:
+        if (!fieldsets_.empty() && fieldsets_.back().legend.isEmpty())
+            fieldsets_.back().legend = labelText(node);
+        break;
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_NOSCRIPT:
+        // A browser runs scripts: a <noscript> is text to it, and a <template>'s content
+        // belongs to no form. Only a CAPTCHA fallback inside is worth noting.
+        frame.next = e.children.length;
+        if (e.original_tag.data && e.original_end_tag.data > e.original_tag.data)
+            discardEndTagsWithin(e.original_tag.data,
+                                 size_t(e.original_end_tag.data - e.original_tag.data));
+        if (e.tag == GUMBO_TAG_NOSCRIPT) noteCaptchaWithin(node);
+        break;
+    case GUMBO_TAG_SCRIPT:
+        noteCaptcha(e);
+        [[fallthrough]];
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TITLE:
+        frame.scope = Scope::RawText;
+        ++rawTextDepth_;
+        break;
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_SPAN:
+        noteCaptcha(e);
+        break;
+    default:
+        break;
+    }
+}
+
+void Walker::leave(const Frame& frame) {
+    switch (frame.scope) {
+    case Scope::Select:
+        selectIndex_ = -1;
+        optGroup_.clear();
+        optGroupDisabled_ = false;
+        break;
+    case Scope::OptGroup:
+        optGroup_.clear();
+        optGroupDisabled_ = false;
+        break;
+    case Scope::WrappingLabel:
+        labels_.pop_back();
+        break;
+    case Scope::Fieldset:
+        fieldsets_.pop_back();
+        break;
+    case Scope::RawText:
+        --rawTextDepth_;
+        break;
+    case Scope::None:
+        break;
+    }
+}
+
+void Walker::noteCaptcha(const GumboElement& e) {
+    for (const char* name : {"class", "id", "src", "name", "action"}) {
+        const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+        if (!a) continue;
+        const QString value = QString::fromUtf8(a->value).toLower();
+        if (looksLikeCaptcha(value) || value.contains(u"g-recaptcha") ||
+            value.contains(u"h-captcha") || value.contains(u"turnstile")) {
+            hints_.push_back({e.start_pos.offset, value.left(80)});
+            return;
+        }
+    }
+}
+
+void Walker::noteCaptchaWithin(const GumboNode* root) {
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (!isElement(node)) continue;
+        if (node != root) noteCaptcha(elementOf(node));
+        const GumboVector& children = elementOf(node).children;
+        for (unsigned i = 0; i < children.length; ++i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i]));
+    }
+}
+
+void Walker::addControl(const GumboNode* node) {
+    const GumboElement& e = elementOf(node);
+    FoundControl found;
+    found.offset = e.start_pos.offset;
+    found.hasFormAttribute = hasAttribute(e, "form");
+    found.formAttribute = attribute(e, "form");
+    FormControl& c = found.control;
+    c.name = attribute(e, "name");
+    c.id = attribute(e, "id");
+    c.className = attribute(e, "class");
+    c.placeholder = attribute(e, "placeholder").simplified();
+    c.ariaLabel = attribute(e, "aria-label").simplified();
+    c.title = attribute(e, "title").simplified();
+    c.onClick = attribute(e, "onclick");
+    c.disabled = hasAttribute(e, "disabled");
+    c.readOnly = hasAttribute(e, "readonly");
+    c.required = hasAttribute(e, "required") || lowerAttribute(e, "aria-required") == u"true";
+    for (const FieldsetScope& fieldset : fieldsets_)
+        c.disabled = c.disabled || fieldset.disabled;
+    if (!fieldsets_.empty()) c.legend = fieldsets_.back().legend;
+    switch (e.tag) {
+    case GUMBO_TAG_INPUT: {
+        c.tag = "input";
+        static const QStringList known{"hidden",   "text",           "search", "tel",    "url",
+                                       "email",    "password",       "date",   "month",  "week",
+                                       "time",     "datetime-local", "number", "range",  "color",
+                                       "checkbox", "radio",          "file",   "submit", "image",
+                                       "reset",    "button"};
+        c.type = lowerAttribute(e, "type");
+        if (!known.contains(c.type)) c.type = "text";
+        c.value = attribute(e, "value");
+        if ((c.type == u"checkbox" || c.type == u"radio") && !hasAttribute(e, "value"))
+            c.value = "on";
+        if (c.type != u"checkbox" && c.type != u"radio" && c.type != u"hidden" &&
+            c.type != u"submit" && c.type != u"image" && c.type != u"reset" && c.type != u"button")
+            c.value.remove(u'\r').remove(u'\n');
+        c.checked = hasAttribute(e, "checked");
+        break;
+    }
+    case GUMBO_TAG_TEXTAREA:
+        c.tag = "textarea";
+        c.type = "textarea";
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            auto child = static_cast<const GumboNode*>(e.children.data[i]);
+            if (!isElement(child)) c.value += QString::fromUtf8(child->v.text.text);
+        }
+        break;
+    case GUMBO_TAG_BUTTON: {
+        c.tag = "button";
+        const QString type = lowerAttribute(e, "type");
+        c.type = type == u"reset" || type == u"button" ? type : QString("submit");
+        c.value = attribute(e, "value");
+        if (c.value.isEmpty() && c.title.isEmpty()) c.title = labelText(node);
+        break;
+    }
+    default: // select
+        c.tag = "select";
+        c.type = hasAttribute(e, "multiple") ? "select-multiple" : "select-one";
+        c.listBox = attribute(e, "size").trimmed().toInt() > 1;
+        break;
+    }
+    if (c.type == u"submit" || c.type == u"image") {
+        c.hasFormAction = hasAttribute(e, "formaction");
+        c.formAction = attribute(e, "formaction").trimmed();
+        c.formMethod = lowerAttribute(e, "formmethod");
+    }
+    if (looksLikeCaptcha(c.name.toLower()) || looksLikeCaptcha(c.id.toLower()) ||
+        looksLikeCaptcha(c.className.toLower()))
+        hints_.push_back({found.offset, c.name.isEmpty() ? c.id : c.name});
+
+    for (LabelScope& label : labels_) {
+        if (!label.used) {
+            c.label = label.text;
+            label.used = true;
+            found.wrappedLabel = true;
+            break;
+        }
+    }
+    c.cellLabel = cellLabelOf(node);
+    c.precedingText = preceding_.simplified().right(PrecedingCap);
+    closeFollowingText();
+    controls_.push_back(std::move(found));
+}
+
+// The text since the last control is that control's following text, and the next one's
+// preceding text.
+void Walker::closeFollowingText() {
+    if (!controls_.empty() && controls_.back().control.followingText.isEmpty())
+        controls_.back().control.followingText = preceding_.simplified().left(PrecedingCap);
+    preceding_.clear();
+}
+
+void Walker::addOption(const GumboNode* node) {
+    const GumboElement& e = elementOf(node);
+    SelectOption option;
+    option.text = gatherText(node, 400);
+    option.value = hasAttribute(e, "value") ? attribute(e, "value") : option.text;
+    option.group = optGroup_;
+    option.selected = hasAttribute(e, "selected");
+    option.disabled = hasAttribute(e, "disabled") || optGroupDisabled_;
+    controls_[selectIndex_].control.options.append(std::move(option));
+}
+
+QList<PageForm> Walker::assemble() {
+    closeFollowingText();
+    // Where the parser's form pointer was cleared after each form began.
+    std::vector<unsigned> ends;
+    for (size_t i = 0; i < endTags_.size(); ++i)
+        if (endTagReal_[i]) ends.push_back(endTags_[i]);
+    for (FoundForm& form : forms_) {
+        auto it = std::upper_bound(ends.begin(), ends.end(), form.start);
+        form.end = it == ends.end() ? NoEnd : *it;
+    }
+    std::sort(forms_.begin(), forms_.end(),
+              [](const FoundForm& a, const FoundForm& b) { return a.start < b.start; });
+
+    auto ownerAt = [this](unsigned offset) -> int {
+        auto it = std::upper_bound(
+            forms_.begin(), forms_.end(), offset,
+            [](unsigned value, const FoundForm& form) { return value < form.start; });
+        if (it == forms_.begin()) return -1;
+        --it;
+        return offset < it->end ? int(it - forms_.begin()) : -1;
+    };
+    QHash<QString, int> formsById;
+    for (size_t i = 0; i < forms_.size(); ++i)
+        if (!forms_[i].form.id.isEmpty() && !formsById.contains(forms_[i].form.id))
+            formsById.insert(forms_[i].form.id, int(i));
+
+    const QUrl base = baseFound_ ? pageUrl_.resolved(QUrl(baseHref_)) : pageUrl_;
+    auto resolve = [&](const QString& href) {
+        QUrl url = href.isEmpty() ? pageUrl_ : base.resolved(QUrl(href));
+        url.setFragment(QString()); // never sent to the server
+        return url.toString(QUrl::FullyEncoded);
+    };
+
+    for (FoundControl& found : controls_) {
+        FormControl& c = found.control;
+        if (c.label.isEmpty() && !c.id.isEmpty()) c.label = labelsFor_.value(c.id);
+        if (c.type == u"submit" || c.type == u"image")
+            if (c.hasFormAction) c.formAction = resolve(c.formAction);
+        const int owner = found.hasFormAttribute ? formsById.value(found.formAttribute, -1)
+                                                 : ownerAt(found.offset);
+        if (owner >= 0) forms_[owner].form.controls.append(std::move(c));
+    }
+    for (const Hint& hint : hints_) {
+        const int owner = ownerAt(hint.offset);
+        if (owner >= 0 && !forms_[owner].form.captchaHints.contains(hint.text))
+            forms_[owner].form.captchaHints.append(hint.text);
+    }
+
+    QList<PageForm> result;
+    result.reserve(qsizetype(forms_.size()));
+    for (FoundForm& found : forms_) {
+        found.form.action = resolve(found.form.actionAttribute);
+        result.append(std::move(found.form));
+    }
+    return result;
+}
+
+} // namespace
+
+QList<PageForm> readForms(const QString& html, const QUrl& pageUrl) {
+    const QByteArray utf8 = html.toUtf8();
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0; // the parse errors are not needed, and recording them is costly
+    GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), utf8.size());
+    Walker walker(utf8, pageUrl);
+    QList<PageForm> forms = walker.run(output->root);
+    gumbo_destroy_output(&options, output);
+    return forms;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Read Form's whole reading of an add page: its charset, its forms, and which one adds sites.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include "forms/formproposal.h"
+#include "forms/pageforms.h"
+
+struct FormScore {
+    int matchedFields = 0; // standard fields the form's controls map to
+    double score = 0;      // 0 for a lone search box or a login form
+};
+
+struct PageReading {
+    QString encoding;        // the charset the page was read in
+    QList<PageForm> forms;   // every form of the page, in tree order
+    QList<FormScore> scores; // one per form
+    int chosen = -1;         // the form that adds sites, or -1 when none looks like one
+    bool close = false;      // another form scored nearly as well: let the user pick
+};
+
+// Decodes the page, finds its forms and picks the one with the most standard fields.
+PageReading readPage(const QByteArray& body, const QByteArray& contentType, const QUrl& finalUrl);

@@ -1,0 +1,108 @@
+// Help in the real editor window: F1 on its controls and its Help command.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "shell/engineloaddialog.h"
+#include "shell/help/help.h"
+#include "shell/help/helpwindow.h"
+#include "shell/tmain.h"
+
+namespace {
+
+class MainWindowHelpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(workspace.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(workspace.path());
+        window = std::make_unique<Tmain>(); // the editor installs its own help
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override {
+        delete existingHelpWindow();
+        window.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    // Brings the control's page to the front, focuses it and presses F1 where the focus is.
+    void pressF1In(const char* name) {
+        auto* control = window->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(control, nullptr) << name;
+        for (QWidget* w = control; w->parentWidget(); w = w->parentWidget()) {
+            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                stack->setCurrentWidget(w);
+        }
+        control->setFocus(Qt::OtherFocusReason);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused == control || control->isAncestorOf(focused)) << name;
+        QTest::keyClick(focused, Qt::Key_F1);
+    }
+
+    QUrl shownPage() const {
+        HelpWindow* help = existingHelpWindow();
+        return help && help->isVisible() ? help->browser()->source() : QUrl();
+    }
+
+    QTemporaryDir workspace;
+    QString previousDir;
+    std::unique_ptr<Tmain> window;
+};
+
+TEST_F(MainWindowHelpTest, F1OpensTheTopicOfTheFocusedControl) {
+    const std::pair<const char*, int> cases[] = {
+        {"Edit18", 1003},       {"Edit9", 1003}, {"aemethod", 1012}, {"ComboBox1", 1019},
+        {"aeenginename", 1007}, {"aeurl", 1026}, {"aeaction", 1027}, {"Edit13", 1010},
+        {"extralist", 1000},    {"viewer", 1017}};
+    for (const auto& [name, topic] : cases) {
+        SCOPED_TRACE(name);
+        pressF1In(name);
+        EXPECT_EQ(shownPage(), helpTopicUrl(topic));
+        EXPECT_FALSE(existingHelpWindow() &&
+                     existingHelpWindow()->browser()->documentTitle().isEmpty());
+    }
+}
+
+TEST_F(MainWindowHelpTest, F1InTheLoadEngineDataDialogOpensTheFormActionTopic) {
+    QDialog& dialog = window->engineLoadDialog();
+    dialog.show();
+    dialog.activateWindow();
+    // A dialog counts as active with its owner, so wait until it holds the keyboard itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+
+    pressF1In("toloadlist");
+
+    EXPECT_EQ(shownPage(), helpTopicUrl(1027));
+    dialog.hide();
+}
+
+TEST_F(MainWindowHelpTest, F1OnThePageTabsDoesNothing) {
+    auto* tabs = window->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), tabs);
+
+    QTest::keyClick(tabs, Qt::Key_F1);
+
+    EXPECT_EQ(existingHelpWindow(), nullptr);
+}
+
+TEST_F(MainWindowHelpTest, HelpCommandOpensTheContents) {
+    auto* help = window->findChild<QAction*>("actionHelp");
+    ASSERT_NE(help, nullptr);
+    help->trigger();
+    EXPECT_EQ(shownPage(), helpContentsUrl());
+}
+
+} // namespace
