@@ -231,8 +231,8 @@ int main(int argc, char** argv) {
         withinLimits = withinLimits && ratio <= limit;
     };
     compare("load", "BM_LoadProfileNearEnd", "BM_ReadFileAndFindLineBreaks", 3.0);
-    compare("save", "BM_SaveManyExtraFields", "BM_WriteManyExtraFieldsBytesOnce", 3.0);
+    compare("save", "BM_SaveManyExtraFields", "BM_WriteManyExtraFieldsBytesOnce", 2.0);
     compare("first save", "BM_SaveManyExtraFieldsFirstTime", "BM_WriteManyExtraFieldsBytesOnce",
-            3.0);
+            2.0);
     return withinLimits ? 0 : 2;
 }

@@ -127,6 +127,9 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     // One handle and one commit: the file is read once and written whole.
     ProfileFile file(path);
     const OptionWriter options(file);
+    size_t extraBytes = 0;
+    for (const QByteArray& extra : engine.extraFields) extraBytes += size_t(extra.size()) + 16;
+    file.expectWrites(size_t(engine.extraFields.size()) + 256, extraBytes + 16 * 1024);
     file.write("SITE", "SITENAME", engine.name);
     file.write("SITE", "URL", engine.addUrl);
     file.write("SITE", "METHOD", engine.method);

@@ -12,8 +12,8 @@ std::optional<QString> saveEngine(const QString& baseDir, const EngineDefinition
     CatalogueRead catalogue = readCatalogue(baseDir);
     if (!catalogue.error.isEmpty()) return catalogue.error;
     // Exact comparison: letter case and blanks count.
-    if (!engine.name.isEmpty() && !catalogue.entries.contains(engine.name))
-        catalogue.entries.append(engine.name);
+    const bool listed = !engine.name.isEmpty() && catalogue.entries.contains(engine.name);
+    if (!listed && !engine.name.isEmpty()) catalogue.entries.append(engine.name);
 
     // Only the data directory itself: a missing base directory makes the writes fail.
     QDir(baseDir).mkdir(QStringLiteral("data"));
@@ -23,5 +23,8 @@ std::optional<QString> saveEngine(const QString& baseDir, const EngineDefinition
     if (std::optional<QString> failure =
             writeEngineDefinition(definitionPath(baseDir, engine.name), engine))
         return failure;
+    // A catalogue that already names the engine stays as it is: writing the same list
+    // again would only cost a synced write.
+    if (listed) return std::nullopt;
     return writeListFile(cataloguePath(baseDir), catalogue.entries);
 }

@@ -32,6 +32,9 @@ class ProfileFile {
     // Replaces the value where the key stands, or adds the key (and its section). The bytes
     // are copied: a caller may pass text it reuses for the next write.
     void write(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    // About `count` writes holding `bytes` of keys and values in all are to follow: room is
+    // made once for those that the file does not hold in their order.
+    void expectWrites(size_t count, size_t bytes);
 
     // Writes the file whole and atomically when anything was written. Returns the message
     // "Unable to write to PATH" on failure, when the file is left exactly as it was.

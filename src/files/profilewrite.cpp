@@ -79,6 +79,11 @@ void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArra
     added.valueLength = qsizetype(pendingText_.size()) - added.value;
 }
 
+void ProfileFile::expectWrites(size_t count, size_t bytes) {
+    pending_.reserve(count);
+    pendingText_.reserve(bytes);
+}
+
 qsizetype ProfileFile::pendingSection(QByteArrayView name) {
     // Writes come in runs of one section: only a change of section is looked up.
     if (lastSection_ >= 0 && sameName(name.data(), name.size(), pendingSections_[lastSection_]))
@@ -134,6 +139,7 @@ bool ProfileFile::startMergeSection(QByteArrayView section) {
     if (body < mergedUpTo_) return false;
 
     std::vector<MergeLine> lines;
+    lines.reserve(size_t(std::count(d + body, d + end, '\n')) + 1);
     for (qsizetype pos = body; pos < end;) {
         const auto [line, name] = parseLine(d, end, pos);
         if (name.begin >= 0) lines.push_back({name.begin, name.end, name.equals, line.end});

@@ -32,7 +32,7 @@ struct CatalogueCase {
 class CatalogueOrder : public EngineCommands,
                        public ::testing::WithParamInterface<CatalogueCase> {};
 
-TEST_P(CatalogueOrder, SaveEntersTheNameOnceAndWritesTheWholeCatalogue) {
+TEST_P(CatalogueOrder, SaveEntersTheNameOnce) {
     const CatalogueCase& c = GetParam();
     if (c.before) writeData("custeng.tnx", *c.before);
 
@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogueCase{"BlanksCount", " B\r\n", "B", " B\r\nB\r\n"},
         CatalogueCase{"BlankLinesKept", "B\r\n\r\nC\r\n\r\n", "A", "B\r\n\r\nC\r\n\r\nA\r\n"},
         CatalogueCase{"AnyLineEndReadLastLineWithoutOne", "B\nC\rD", "A", "B\r\nC\r\nD\r\nA\r\n"},
-        CatalogueCase{"EmptyNameNotEnteredButCatalogueRewritten", "B\nC", "", "B\r\nC\r\n"}),
+        CatalogueCase{"EmptyNameNotEnteredButCatalogueRewritten", "B\nC", "", "B\r\nC\r\n"},
+        // Already listed: the catalogue is not written again, so its bytes stay as they were.
+        CatalogueCase{"ListedNameLeavesCatalogueUntouched", "B\nC", "C", "B\nC"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct DeleteCase {
