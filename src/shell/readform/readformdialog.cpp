@@ -15,6 +15,7 @@
 
 #include "engines/categories.h"
 #include "files/cp1252.h"
+#include "forms/review.h"
 #include "shell/basepage.h"
 
 namespace {
@@ -24,18 +25,6 @@ enum Column { NameColumn, ProposalColumn, EditorColumn, UseColumn };
 const char* const FieldLabels[StandardFieldCount] = {
     "URL", "Title", "Description", "Category", "Keywords", "Name", "E-Mail", "Company",
     "Fax", "Phone", "Country",     "Zip",      "State",    "City", "Address"};
-
-// A box that holds nothing worth keeping: empty, or the "http://" a new engine starts with.
-bool holdsNothing(const QByteArray& value) {
-    const QByteArray text = value.trimmed();
-    return text.isEmpty() || text == "http://" || text == "https://";
-}
-
-// Ticked when taking the proposal loses nothing the user typed.
-bool takenByDefault(const QString& proposal, const QByteArray& now) {
-    if (proposal.isEmpty()) return false;
-    return holdsNothing(now) || fromCp1252(now) == proposal;
-}
 
 QTableWidget* proposalTable(int rows, const QString& nameHeader, const QString& proposalHeader) {
     auto* table = new QTableWidget(rows, 4);
@@ -71,11 +60,11 @@ bool isTaken(const QTableWidget* table, int row) {
     return table->item(row, UseColumn)->checkState() == Qt::Checked;
 }
 
-// The proposal of a row as the definition file stores it; nothing when it cannot.
-std::optional<QByteArray> rowValue(const QTableWidget* table, int row) {
+// The proposal a row shows: the option's value, or the text typed in.
+QString rowValue(const QTableWidget* table, int row) {
     const auto* box = static_cast<const QComboBox*>(table->cellWidget(row, ProposalColumn));
     const QVariant value = box->currentData();
-    return toCp1252(value.isValid() ? value.toString() : box->currentText());
+    return value.isValid() ? value.toString() : box->currentText();
 }
 
 QString describeForm(const PageForm& form, const FormScore& score, int index) {
@@ -85,16 +74,6 @@ QString describeForm(const PageForm& form, const FormScore& score, int index) {
         .arg(index + 1)
         .arg(name, form.method, form.action)
         .arg(score.matchedFields);
-}
-
-// "name=value" as the extra fields list shows an entry.
-QString extraText(const ProposedExtra& extra) {
-    return extra.name + u',' + extra.value;
-}
-
-QByteArray extraName(const QByteArray& entry) {
-    const qsizetype comma = entry.indexOf(',');
-    return comma < 0 ? entry : entry.left(comma);
 }
 
 } // namespace
@@ -190,19 +169,13 @@ void ReadFormDialog::showForm(int index) {
     const PageForm& form = reading_.forms[index];
     proposal_ = proposeDefinition(form);
 
+    const ReviewTicks ticks = defaultTicks(proposal_, current_, setsCookie_);
     rfaction->setText(proposal_.action);
     rfmethod->setCurrentText(proposal_.method);
-    rfuseaction->setChecked(takenByDefault(proposal_.action, current_.action));
-    rfusemethod->setChecked(holdsNothing(current_.action) ||
-                            fromCp1252(current_.method) == proposal_.method);
+    rfuseaction->setChecked(ticks.action);
+    rfusemethod->setChecked(ticks.method);
 
-    // The controls a field can name: every named control a user fills in or picks from.
-    QStringList names{QString()};
-    for (const FormControl& control : form.controls)
-        if (!control.name.isEmpty() && !names.contains(control.name) && control.type != u"hidden" &&
-            control.type != u"submit" && control.type != u"image" && control.type != u"button" &&
-            control.type != u"reset")
-            names.append(control.name);
+    const QStringList names = fieldChoices(form);
     for (int f = 0; f < StandardFieldCount; ++f) {
         auto* box = new QComboBox;
         box->setEditable(true);
@@ -210,65 +183,32 @@ void ReadFormDialog::showForm(int index) {
         box->setInsertPolicy(QComboBox::NoInsert);
         box->addItems(names);
         box->setCurrentText(proposal_.fields[f]);
-        setRow(rffields, f, FieldLabels[f], box, current_.fields[f],
-               takenByDefault(proposal_.fields[f], current_.fields[f]));
+        setRow(rffields, f, FieldLabels[f], box, current_.fields[f], ticks.fields[f]);
     }
 
     rfextras->clear();
-    for (const ProposedExtra& extra : proposal_.extras) {
-        const bool storable = extra.fitsCp1252 && toCp1252(extraText(extra)).has_value();
-        auto* item = new QListWidgetItem(
-            storable ? extraText(extra)
-                     : extraText(extra) + "  (left out: an engine file cannot hold this text)");
+    for (const ReviewExtra& extra : reviewExtras(proposal_, current_)) {
+        auto* item = new QListWidgetItem(extra.text);
+        const bool storable = !extra.entry.isEmpty();
         item->setFlags(storable ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::NoItemFlags);
-        // An entry of the same name that holds another value is the user's: keep it.
-        bool clashes = false;
-        for (const QByteArray& entry : current_.extraFields)
-            if (fromCp1252(extraName(entry)) == extra.name && fromCp1252(entry) != extraText(extra))
-                clashes = true;
-        item->setCheckState(storable && !clashes ? Qt::Checked : Qt::Unchecked);
-        item->setData(Qt::UserRole, storable ? extraText(extra) : QString());
+        item->setCheckState(extra.ticked ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, extra.entry);
         rfextras->addItem(item);
     }
 
-    // The category control's options, by their text; what a row takes is the option's value.
-    const int categoryControl = [&] {
-        for (int c = 0; c < form.controls.size(); ++c)
-            if (!proposal_.fields[static_cast<int>(StandardField::Category)].isEmpty() &&
-                form.controls[c].name ==
-                    proposal_.fields[static_cast<int>(StandardField::Category)])
-                return c;
-        return -1;
-    }();
+    // What a category row takes is the option's value.
+    const QList<ReviewOption> options =
+        categoryOptions(form, proposal_.fields[static_cast<int>(StandardField::Category)]);
     int proposed = 0;
     for (int i = 0; i < Categories::Count; ++i) {
+        const CategoryRow row = categoryRow(options, proposal_.categories[i]);
         auto* box = new QComboBox;
-        box->addItem(QString(), QString());
-        if (categoryControl >= 0) {
-            for (int c = categoryControl; c < form.controls.size(); ++c) {
-                const FormControl& control = form.controls[c];
-                if (control.name != form.controls[categoryControl].name) continue;
-                for (const SelectOption& option : control.options)
-                    box->addItem(option.group.isEmpty() ? option.text
-                                                        : option.group + " / " + option.text,
-                                 option.value);
-                if (control.type == u"radio")
-                    box->addItem(control.label.isEmpty() ? control.value : control.label,
-                                 control.value);
-            }
-        }
-        const CategoryProposal& proposal = proposal_.categories[i];
-        if (!proposal.value.isEmpty()) {
-            ++proposed;
-            int at = box->findData(proposal.value);
-            if (at < 0) {
-                box->addItem(proposal.text, proposal.value);
-                at = box->count() - 1;
-            }
-            box->setCurrentIndex(at);
-        }
+        for (const ReviewOption& option : row.options)
+            box->addItem(option.text, option.value);
+        box->setCurrentIndex(row.selected);
+        if (!proposal_.categories[i].value.isEmpty()) ++proposed;
         setRow(rfcats, i, fromCp1252(Categories::name(i)), box, current_.categories[i],
-               takenByDefault(proposal.value, current_.categories[i]));
+               ticks.categories[i]);
     }
     rfcatcount->setText(
         QStringLiteral("%1 of %2 categories got a proposal.").arg(proposed).arg(Categories::Count));
@@ -276,51 +216,32 @@ void ReadFormDialog::showForm(int index) {
     const QString charset = proposal_.charset;
     rfusecharset->setText(QStringLiteral("Encode the submission in the form's charset, %1")
                               .arg(charset.isEmpty() ? QStringLiteral("windows-1252") : charset));
-    rfusecharset->setChecked(!charset.isEmpty());
-    const bool session = !proposal_.freshFields.isEmpty() || setsCookie_;
+    rfusecharset->setChecked(ticks.charset);
     rfusesession->setText(proposal_.freshFields.isEmpty()
                               ? QStringLiteral("Open the add page first (it sets a cookie)")
                               : QStringLiteral("Open the add page first and fetch fresh: %1")
                                     .arg(proposal_.freshFields.join(u' ')));
-    rfusesession->setChecked(session);
-    rfusesession->setVisible(session);
+    rfusesession->setChecked(ticks.session);
+    rfusesession->setVisible(ticks.session);
 
     rfwarnings->setText(proposal_.warnings.join(u'\n'));
     rfwarnings->setVisible(!proposal_.warnings.isEmpty());
 }
 
 EngineDefinition ReadFormDialog::result() const {
-    EngineDefinition engine = current_;
-    if (rfuseaction->isChecked())
-        if (auto action = toCp1252(rfaction->text())) engine.action = *action;
-    if (rfusemethod->isChecked()) engine.method = rfmethod->currentText().toLatin1();
+    ReviewTaken taken;
+    if (rfuseaction->isChecked()) taken.action = rfaction->text();
+    if (rfusemethod->isChecked()) taken.method = rfmethod->currentText();
     for (int f = 0; f < StandardFieldCount; ++f)
-        if (isTaken(rffields, f))
-            if (auto value = rowValue(rffields, f)) engine.fields[f] = *value;
+        if (isTaken(rffields, f)) taken.fields[f] = rowValue(rffields, f);
     for (int i = 0; i < Categories::Count; ++i)
-        if (isTaken(rfcats, i))
-            if (auto value = rowValue(rfcats, i)) engine.categories[i] = *value;
+        if (isTaken(rfcats, i)) taken.categories[i] = rowValue(rfcats, i);
     for (int row = 0; row < rfextras->count(); ++row) {
         const QListWidgetItem* item = rfextras->item(row);
-        if (item->checkState() != Qt::Checked) continue;
-        const std::optional<QByteArray> entry = toCp1252(item->data(Qt::UserRole).toString());
-        if (!entry) continue;
-        // A taken entry replaces the editor's entry of the same name, else it is added.
-        const QByteArray name = extraName(*entry);
-        auto same = std::find_if(engine.extraFields.begin(), engine.extraFields.end(),
-                                 [&](const QByteArray& e) { return extraName(e) == name; });
-        if (same != engine.extraFields.end())
-            *same = *entry;
-        else
-            engine.extraFields.append(*entry);
+        if (item->checkState() == Qt::Checked)
+            taken.extras.append(item->data(Qt::UserRole).toString());
     }
-    if (rfusecharset->isChecked())
-        if (auto charset = toCp1252(proposal_.charset)) engine.options.charset = *charset;
-    if (rfusesession->isChecked()) {
-        engine.options.openAddPageFirst = true;
-        engine.options.freshFields.clear();
-        for (const QString& name : proposal_.freshFields)
-            if (auto bytes = toCp1252(name)) engine.options.freshFields.append(*bytes);
-    }
-    return engine;
+    taken.charset = rfusecharset->isChecked();
+    taken.session = rfusesession->isChecked();
+    return mergeReview(current_, proposal_, taken);
 }
