@@ -5,8 +5,8 @@
 
 #include "engines/enginefile.h"
 
-// A phrase in lowercase words ("owner email"); phrases written together ("siteurl")
-// are found inside one-word names as well.
+// A phrase in lowercase words, UTF-8 ("owner email", "straße"); phrases written together
+// ("siteurl") are found inside one-word names as well.
 struct FieldPhrase {
     const char* words;
     int weight; // how surely the phrase means the field, 1 to 100; below 0 it only lowers

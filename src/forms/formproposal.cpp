@@ -16,11 +16,15 @@ constexpr double Threshold = 45;
 
 enum class Kind { Text, TextArea, Select, Radio };
 
+// Where a control is named: its name or id, a text the user reads beside it, or a hint.
+enum class Place { Name, Label, Hint };
+
 // Words of one place a control is named in, and how much that place counts.
 struct Source {
     QStringList words;
     QString joined;
     double weight;
+    Place place;
     bool strong;           // a word that rules a field out rules it out for the whole control
     QStringList vetoWords; // the words checked against a field's "never" list
     QString vetoJoined;
@@ -58,7 +62,7 @@ QString lastPart(const QString& name) {
     return name;
 }
 
-void addSource(Candidate& candidate, const QString& text, double weight, bool strong,
+void addSource(Candidate& candidate, const QString& text, double weight, Place place, bool strong,
                int lastWords = 0, bool structured = false) {
     QStringList words = wordsOf(text);
     if (lastWords > 0 && words.size() > lastWords) words = words.mid(words.size() - lastWords);
@@ -66,8 +70,55 @@ void addSource(Candidate& candidate, const QString& text, double weight, bool st
     QString joined = words.join(QString());
     QStringList vetoWords = structured ? wordsOf(lastPart(text)) : words;
     QString vetoJoined = vetoWords.join(QString());
-    candidate.sources.push_back({std::move(words), std::move(joined), weight, strong,
+    candidate.sources.push_back({std::move(words), std::move(joined), weight, place, strong,
                                  std::move(vetoWords), std::move(vetoJoined)});
+}
+
+// The words every one of `names` starts with, and those every one ends with, when each
+// name keeps a word of its own: a plugin's "lsp_" prefix, a "record[...]" wrapper, a
+// "_field" suffix. Such words name the form, not the field.
+struct SharedWords {
+    qsizetype leading = 0;
+    qsizetype trailing = 0;
+};
+
+SharedWords sharedWords(const std::vector<QStringList>& names) {
+    SharedWords shared;
+    if (names.size() < 3) return shared;
+    qsizetype shortest = names.front().size();
+    for (const QStringList& words : names)
+        shortest = qMin(shortest, words.size());
+    auto same = [&](auto wordAt) {
+        const QString word = wordAt(names.front());
+        for (const QStringList& words : names)
+            if (wordAt(words) != word) return false;
+        return true;
+    };
+    while (shared.leading + 1 < shortest &&
+           same([&](const QStringList& w) { return w[shared.leading]; }))
+        ++shared.leading;
+    while (shared.leading + shared.trailing + 1 < shortest &&
+           same([&](const QStringList& w) { return w[w.size() - 1 - shared.trailing]; }))
+        ++shared.trailing;
+    return shared;
+}
+
+// A name or id with the words all the form's controls share taken off.
+QString ownPart(const QString& text, const SharedWords& shared) {
+    if (shared.leading == 0 && shared.trailing == 0) return text;
+    const QStringList words = wordsOf(text);
+    return words.mid(shared.leading, words.size() - shared.leading - shared.trailing).join(u' ');
+}
+
+// A field the page asks people to leave empty, to catch programs that fill in everything.
+bool isTrap(const FormControl& c) {
+    const QString text =
+        (c.label + u' ' + c.placeholder + u' ' + c.followingText.left(80) + u' ' + c.className)
+            .toLower();
+    for (const char* phrase : {"do not fill", "don't fill", "leave this empty", "leave this blank",
+                               "leave blank", "leave empty", "spambot", "honeypot", "hpot"})
+        if (text.contains(QLatin1StringView(phrase))) return true;
+    return false;
 }
 
 std::vector<Candidate> candidatesOf(const PageForm& form) {
@@ -95,19 +146,34 @@ std::vector<Candidate> candidatesOf(const PageForm& form) {
             }
             radioGroups.insert(c.name, int(candidates.size()));
         }
-        Candidate candidate{kind, c.type, {i}, {}, c.placeholder};
-        addSource(candidate, c.name, 1.0, true, 0, true);
-        addSource(candidate, c.id, 0.9, true, 0, true);
-        if (kind != Kind::Radio) {
-            addSource(candidate, c.label, 0.95, true);
-            addSource(candidate, c.ariaLabel, 0.95, true);
-            addSource(candidate, c.placeholder, 0.8, true);
-            addSource(candidate, c.title, 0.7, false);
+        if (isTrap(c)) continue;
+        candidates.push_back({kind, c.type, {i}, {}, c.placeholder});
+    }
+
+    std::vector<QStringList> names;
+    std::vector<QStringList> ids;
+    for (const Candidate& candidate : candidates) {
+        const FormControl& c = form.controls[candidate.controls.first()];
+        names.push_back(wordsOf(c.name));
+        if (!c.id.isEmpty()) ids.push_back(wordsOf(c.id));
+    }
+    const SharedWords sharedName = sharedWords(names);
+    const SharedWords sharedId = ids.size() == names.size() ? sharedWords(ids) : SharedWords{};
+    for (Candidate& candidate : candidates) {
+        const FormControl& c = form.controls[candidate.controls.first()];
+        const QString name = ownPart(c.name, sharedName);
+        const QString id = ownPart(c.id, sharedId);
+        addSource(candidate, name, 1.0, Place::Name, true, 0, name == c.name);
+        addSource(candidate, id, 0.9, Place::Name, true, 0, id == c.id);
+        if (candidate.kind != Kind::Radio) {
+            addSource(candidate, c.label, 0.95, Place::Label, true);
+            addSource(candidate, c.ariaLabel, 0.95, Place::Label, true);
+            addSource(candidate, c.placeholder, 0.8, Place::Label, true);
+            addSource(candidate, c.title, 0.7, Place::Hint, false);
         }
-        addSource(candidate, c.cellLabel, 0.9, true);
-        addSource(candidate, c.precedingText, 0.6, false, 4);
-        addSource(candidate, c.legend, 0.5, false);
-        candidates.push_back(std::move(candidate));
+        addSource(candidate, c.cellLabel, 0.9, Place::Label, true);
+        addSource(candidate, c.precedingText, 0.6, Place::Hint, false, 4);
+        addSource(candidate, c.legend, 0.5, Place::Hint, false);
     }
     return candidates;
 }
@@ -137,7 +203,7 @@ const std::vector<PreparedField>& preparedFields() {
         for (const FieldSynonyms& entry : fieldSynonyms()) {
             PreparedField field{{}, entry.never};
             for (const FieldPhrase& phrase : entry.phrases) {
-                QStringList words = QString::fromLatin1(phrase.words).split(u' ');
+                QStringList words = QString::fromUtf8(phrase.words).split(u' ');
                 QString joined = words.join(QString());
                 field.phrases.push_back({std::move(words), std::move(joined), phrase.weight});
             }
@@ -162,23 +228,56 @@ double sourceScore(const PreparedField& field, const Source& source) {
     return best > 0 ? qMax(0.0, best + adjust) : 0;
 }
 
-double fieldScore(int fieldIndex, const Candidate& candidate) {
+// What the whole form tells about its fields.
+struct FormContext {
+    bool asksPassword = false; // a user name then names an account, not the listing's owner
+};
+
+// A label that says plainly what a field is: it outweighs a word of the control's name that
+// would rule the field out ("Your Name" on "user_name").
+constexpr double StrongLabel = 90;
+
+// Without a password to go with it, a user name is the name of whoever lists the site.
+double ownerNameScore(const Source& source) {
+    static const PreparedPhrase phrases[] = {
+        {{"username"}, "username", 90}, {{"user", "name"}, "username", 90}, {{"user"}, "user", 60}};
+    double best = 0;
+    for (const PreparedPhrase& phrase : phrases)
+        best = qMax(best, phrase.weight *
+                              phraseFit(phrase.words, phrase.joined, source.words, source.joined));
+    return best;
+}
+
+double fieldScore(int fieldIndex, const Candidate& candidate, const FormContext& context) {
     const PreparedField& field = preparedFields()[fieldIndex];
     const auto field_ = static_cast<StandardField>(fieldIndex);
+    const bool ownerName = field_ == StandardField::Name && !context.asksPassword;
     double best = 0;
     double others = 0;
+    double bestLabel = 0;
+    bool nameRulesOut = false;
     for (const Source& source : candidate.sources) {
         bool ruledOut = false;
-        for (const char* word : field.never)
+        for (const char* word : field.never) {
+            if (ownerName && (qstrcmp(word, "user") == 0 || qstrcmp(word, "username") == 0))
+                continue;
             if (hasWord(source, word)) ruledOut = true;
+        }
         if (ruledOut) {
-            if (source.strong) return 0;
+            if (source.place == Place::Name)
+                nameRulesOut = true;
+            else if (source.strong)
+                return 0;
             continue;
         }
-        const double score = sourceScore(field, source) * source.weight;
+        double score = sourceScore(field, source);
+        if (ownerName) score = qMax(score, ownerNameScore(source));
+        score *= source.weight;
+        if (source.place == Place::Label) bestLabel = qMax(bestLabel, score);
         others += qMin(score, best);
         best = qMax(best, score);
     }
+    if (nameRulesOut && bestLabel < StrongLabel) return 0;
     // A text area that names no field is most likely the description.
     if (best <= 0 && candidate.kind == Kind::TextArea && field_ == StandardField::Desc)
         return Threshold + 5;
@@ -239,6 +338,9 @@ FieldMapping mapFields(const PageForm& form) {
     mapping.control.fill(-1);
     const std::vector<Candidate> candidates = candidatesOf(form);
     mapping.searchBox = isSearchBox(form, candidates);
+    FormContext context;
+    for (const FormControl& c : form.controls)
+        context.asksPassword = context.asksPassword || c.type == u"password";
 
     struct Pair {
         double score;
@@ -248,7 +350,7 @@ FieldMapping mapFields(const PageForm& form) {
     std::vector<Pair> pairs;
     for (int k = 0; k < int(candidates.size()); ++k)
         for (int f = 0; f < StandardFieldCount; ++f)
-            if (double score = fieldScore(f, candidates[k]); score >= Threshold)
+            if (double score = fieldScore(f, candidates[k], context); score >= Threshold)
                 pairs.push_back({score, k, f});
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const Pair& a, const Pair& b) { return a.score > b.score; });

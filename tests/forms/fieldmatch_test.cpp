@@ -6,6 +6,7 @@
 #include "engines/categories.h"
 #include "forms/categorymatch.h"
 #include "forms/formproposal.h"
+#include "forms/pagereader.h"
 
 namespace {
 
@@ -92,6 +93,35 @@ const FieldCase FieldCases[] = {
     {"ItalianDescription", {.name = "descrizione"}, "DESC"},
     {"GermanPostcode", {.name = "plz"}, "ZIP"},
     {"GermanCity", {.name = "f8", .label = "Stadt"}, "CITY"},
+    // Labels with accented letters, and European languages' words
+    {"GermanStreet", {.name = "f9", .label = "Straße"}, "ADDRESS"},
+    {"GermanKeywords", {.name = "f10", .label = "Schlüsselwörter"}, "KEYWORDS"},
+    {"ItalianCity", {.name = "f11", .label = "Città"}, "CITY"},
+    {"SpanishCountry", {.name = "f12", .label = "País"}, "COUNTRY"},
+    {"FrenchCompany", {.name = "f13", .label = "Société"}, "COMPANY"},
+    {"SpanishAddress", {.name = "f14", .label = "Dirección"}, "ADDRESS"},
+    {"FrenchPhone", {.name = "f15", .label = "Téléphone"}, "PHONE"},
+    {"DutchWebAddress", {.name = "webadres"}, "URL"},
+    {"DutchDescription", {.name = "f16", .label = "Omschrijving"}, "DESC"},
+    {"DutchCity", {.name = "f17", .label = "Woonplaats"}, "CITY"},
+    {"DutchEmail", {.name = "f18", .label = "E-mailadres"}, "EMAIL"},
+    {"PortugueseTitle", {.name = "f19", .placeholder = "Nome do site"}, "TITLE"},
+    {"PortugueseDescription", {.name = "f20", .label = "Descrição"}, "DESC"},
+    {"PortugueseDomain", {.name = "dominio"}, "URL"},
+    {"MisspeltWebAddress", {.name = "webadress"}, "URL"},
+    {"WebAddressWrittenTogether", {.name = "webaddress"}, "URL"},
+    {"GermanWebAddressIsNoStreet", {.name = "f21", .label = "Webadresse"}, "URL"},
+    // The weight of a label against a word of the name
+    {"TiedLabelBeatsAWordOfTheName", {.name = "user_name", .label = "Your Name"}, "NAME"},
+    {"WeakLabelLosesToTheName", {.name = "site_name", .label = "Name"}, "TITLE"},
+    {"LabelThatRulesOutStaysOut", {.name = "contact", .label = "Reciprocal link"}, ""},
+    // A page that asks for no password: the user name is the owner's
+    {"UsernameWithoutPassword", {.name = "username"}, "NAME"},
+    {"UserNameWithoutPassword", {.name = "user_name"}, "NAME"},
+    // A field the page asks to leave empty
+    {"HoneypotIsNoField",
+     {.name = "emailAddress", .label = "Your Email Address", .placeholder = "Do not fill in this"},
+     ""},
 };
 
 class FieldTable : public ::testing::TestWithParam<FieldCase> {};
@@ -107,6 +137,66 @@ TEST_P(FieldTable, MapsTheControlToItsField) {
 
 INSTANTIATE_TEST_SUITE_P(FormReader, FieldTable, ::testing::ValuesIn(FieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct PrefixCase {
+    const char* name;
+    std::vector<const char*> names; // the form's text boxes
+    const char* mapping;            // "KEY=name" lines
+};
+
+void PrintTo(const PrefixCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Words every control of a form shares name the form, not the field: "user" in a plugin's
+// prefix does not rule out the Name, "url" in a suffix does not make every box the URL.
+const PrefixCase PrefixCases[] = {
+    {"PluginPrefix",
+     {"wpdir_user_landing_page_url", "wpdir_user_site_title", "wpdir_user_name",
+      "wpdir_user_email"},
+     "URL=wpdir_user_landing_page_url\nTITLE=wpdir_user_site_title\nNAME=wpdir_user_name\n"
+     "EMAIL=wpdir_user_email\n"},
+    {"RecordWrapper",
+     {"record[link_url]", "record[link_title]", "record[owner]", "record[owner_email]"},
+     "URL=record[link_url]\nTITLE=record[link_title]\nNAME=record[owner]\n"
+     "EMAIL=record[owner_email]\n"},
+    {"SharedSuffix",
+     {"url_field", "title_field", "name_field", "email_field"},
+     "URL=url_field\nTITLE=title_field\nNAME=name_field\nEMAIL=email_field\n"},
+    {"TwoControlsShareNothing", {"site_url", "site_title"}, "URL=site_url\nTITLE=site_title\n"},
+};
+
+class PrefixTable : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(PrefixTable, MatchesWhatIsLeft) {
+    PageForm form;
+    for (const char* name : GetParam().names)
+        form.controls.append(toControl({.name = name}));
+    EXPECT_EQ(mappingOf(form), GetParam().mapping);
+}
+
+INSTANTIATE_TEST_SUITE_P(FormReader, PrefixTable, ::testing::ValuesIn(PrefixCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FieldTable, AUserNameBesideAPasswordIsAnAccountNotTheOwner) {
+    PageForm form;
+    form.controls = {toControl({.name = "username"}), toControl({.name = "url"}),
+                     toControl({.name = "title"}), toControl({.type = "password", .name = "pw"})};
+    EXPECT_EQ(mappingOf(form), "URL=url\nTITLE=title\n");
+}
+
+TEST(FieldTable, ALoginFormIsNeverTheSubmissionForm) {
+    const QByteArray page = "<form action=/login method=post><label>Username "
+                            "<input name=username></label><input type=password name=pass>"
+                            "<input type=submit value='Log in'></form>"
+                            "<form action=/add method=post><input name=site_url>"
+                            "<input name=site_title></form>";
+    const PageReading reading = readPage(page, "text/html", QUrl("http://dir.example/"));
+    ASSERT_EQ(reading.forms.size(), 2);
+    EXPECT_EQ(reading.chosen, 1);
+    const QByteArray loginOnly = page.left(page.indexOf("<form action=/add"));
+    EXPECT_EQ(readPage(loginOnly, "text/html", QUrl("http://dir.example/")).chosen, -1);
+}
 
 TEST(FieldTable, AControlServesOneFieldAndTheBetterControlWins) {
     PageForm form;

@@ -25,6 +25,15 @@ const char* const Fixtures[] = {
     "german-webkatalog",
 };
 
+// Add pages that public directory, link-exchange and CMS scripts ship, each file naming
+// the repository, path and commit it was taken from.
+const char* const RealWorldFixtures[] = {
+    "rw-wp-link-submission",     "rw-link-exchange-bootstrap",  "rw-joomla15-weblinks",
+    "rw-annuaire-ajouter",       "rw-handigelinks-dutch",       "rw-cadastrar-site-pt",
+    "rw-heinercms-german",       "rw-searchengine-insert-site", "rw-urlmanager-placeholders",
+    "rw-java-directory-suggest", "rw-wp-directory-listing",     "rw-feed-list-add",
+};
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -112,10 +121,8 @@ std::string extrasText(const QList<ProposedExtra>& extras) {
     return text.toStdString();
 }
 
-class PageFixture : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(PageFixture, YieldsItsDefinition) {
-    const Outcome o = readFixture(GetParam());
+// Everything of the definition but the standard fields.
+void expectFormRight(const Outcome& o) {
     const Expected& e = o.expected;
     ASSERT_FALSE(e.page.isEmpty()) << "missing fixture";
     ASSERT_GE(o.reading.chosen, 0);
@@ -123,9 +130,6 @@ TEST_P(PageFixture, YieldsItsDefinition) {
     EXPECT_EQ(p.action.toStdString(), e.action.toStdString());
     EXPECT_EQ(p.method.toStdString(), e.method.toStdString());
     EXPECT_EQ(p.charset.toStdString(), e.charset.toStdString());
-    for (int f = 0; f < StandardFieldCount; ++f)
-        EXPECT_EQ(p.fields[f].toStdString(), e.fields[f].toStdString())
-            << standardFieldKey(StandardField(f));
     EXPECT_EQ(extrasText(p.extras), extrasText(e.extras));
     EXPECT_EQ(p.freshFields.join(' ').toStdString(), e.fresh.join(' ').toStdString());
     for (const auto& [index, value] : e.categories)
@@ -144,6 +148,16 @@ TEST_P(PageFixture, YieldsItsDefinition) {
         << "unexpected warnings: " << unmatched.join(" | ").toStdString();
 }
 
+class PageFixture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PageFixture, YieldsItsDefinition) {
+    const Outcome o = readFixture(GetParam());
+    expectFormRight(o);
+    for (int f = 0; f < StandardFieldCount; ++f)
+        EXPECT_EQ(o.proposal.fields[f].toStdString(), o.expected.fields[f].toStdString())
+            << standardFieldKey(StandardField(f));
+}
+
 std::string caseName(const ::testing::TestParamInfo<const char*>& info) {
     std::string name = info.param;
     for (char& ch : name)
@@ -153,13 +167,12 @@ std::string caseName(const ::testing::TestParamInfo<const char*>& info) {
 
 INSTANTIATE_TEST_SUITE_P(AddPages, PageFixture, ::testing::ValuesIn(Fixtures), caseName);
 
-// Across the pages, at least 95% of the standard fields go to the right control, the
-// empty ones included: a field mapped where the page has none is as wrong as a miss.
-TEST(PageFixtures, StandardFieldsMapRightOnAtLeast95Percent) {
+// The standard fields that go to the right control, the empty ones included: a field
+// mapped where the page has none is as wrong as a miss.
+template <size_t N>
+int rightFields(const char* const (&fixtures)[N], int& total, QStringList& misses) {
     int right = 0;
-    int total = 0;
-    QStringList misses;
-    for (const char* name : Fixtures) {
+    for (const char* name : fixtures) {
         const Outcome o = readFixture(name);
         for (int f = 0; f < StandardFieldCount; ++f) {
             ++total;
@@ -172,8 +185,34 @@ TEST(PageFixtures, StandardFieldsMapRightOnAtLeast95Percent) {
                         .arg(name, standardFieldKey(StandardField(f)), got, o.expected.fields[f]));
         }
     }
+    return right;
+}
+
+TEST(PageFixtures, StandardFieldsMapRightOnAtLeast95Percent) {
+    int total = 0;
+    QStringList misses;
+    const int right = rightFields(Fixtures, total, misses);
     std::printf("standard fields right: %d of %d\n", right, total);
     EXPECT_GE(right * 100, total * 95) << misses.join("\n").toStdString();
+}
+
+// Real scripts' pages: every action, method and extra field right, and at least 97% of
+// the standard fields.
+class RealWorldPage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealWorldPage, YieldsItsFormRight) {
+    expectFormRight(readFixture(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(AddPages, RealWorldPage, ::testing::ValuesIn(RealWorldFixtures), caseName);
+
+TEST(PageFixtures, RealWorldStandardFieldsMapRightOnAtLeast97Percent) {
+    int total = 0;
+    QStringList misses;
+    const int right = rightFields(RealWorldFixtures, total, misses);
+    std::printf("real-world standard fields right: %d of %d\n%s\n", right, total,
+                misses.join("\n").toStdString().c_str());
+    EXPECT_GE(right * 100, total * 97) << misses.join("\n").toStdString();
 }
 
 } // namespace
