@@ -1,9 +1,14 @@
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QNetworkProxyFactory>
+#include <QStandardPaths>
 
 #include <cstdio>
 
 #include "shell/commandline.h"
 #include "shell/tmain.h"
+#include "testrun/replyfiles.h"
 
 namespace {
 int print(FILE* stream, const QString& text, int exitCode) {
@@ -36,6 +41,14 @@ int main(int argc, char* argv[]) {
         return print(stderr, QStringLiteral("engbldr: no display to open the window on\n"), 1);
 
     QApplication::setApplicationName("Tarnil EngineBuilder");
+    // Engines are often reached through a company proxy: every request uses what the system
+    // says.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // Replies handed to the browser or kept out of memory are removed at exit; a crash or a
+    // kill leaves them.
+    const QDateTime now = QDateTime::currentDateTime();
+    removeStaleReplyFiles(QDir::tempPath(), now);
+    removeStaleReplyFiles(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), now);
     Tmain window;
     window.show();
     return app.exec();

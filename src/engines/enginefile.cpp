@@ -112,6 +112,26 @@ QString invalidCountMessage(const QByteArray& value) {
     return '\'' + fromCp1252(value) + QStringLiteral("' is not a valid integer value");
 }
 
+bool SplitExtraEntry(const QByteArray& entry, QByteArray& name, QByteArray& value) {
+    const qsizetype comma = entry.indexOf(',');
+    if (comma < 0) return false;
+    name = entry.left(comma);
+    value = entry.mid(comma + 1);
+    return true;
+}
+
+QByteArray extraFieldName(const QByteArray& entry) {
+    QByteArray name;
+    QByteArray value;
+    return SplitExtraEntry(entry, name, value) ? name : entry;
+}
+
+bool namesNoPage(QByteArrayView address) {
+    const QByteArrayView text = address.trimmed();
+    return text.isEmpty() || text.compare("http://", Qt::CaseInsensitive) == 0 ||
+           text.compare("https://", Qt::CaseInsensitive) == 0;
+}
+
 std::optional<int> extraFieldCount(const QByteArray& text, QString& error) {
     const std::optional<int> count = parseCount(text);
     if (!count)

@@ -82,8 +82,6 @@ bool isHttpProxy(const QNetworkProxy& proxy) {
 
 HttpClient::HttpClient(QObject* parent)
     : QObject(parent), idleTimer_(new QTimer(this)), totalTimer_(new QTimer(this)) {
-    // Engines are often reached through a company proxy: use what the system says.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     idleTimer_->setSingleShot(true);
     totalTimer_->setSingleShot(true);
     connect(idleTimer_, &QTimer::timeout, this, [this] { endWithFailure(idleMessage()); });

@@ -35,6 +35,7 @@
 #include "shell/messages.h"
 #include "shell/readform/readform.h"
 #include "shell/testview/testengine.h"
+#include "testrun/enginetest.h"
 #include "sites/sitestore.h"
 
 namespace {
@@ -158,21 +159,21 @@ Tmain::Tmain(QWidget* parent)
     connect(ComboBox1, &QComboBox::textActivated, this, &Tmain::loadSiteProfile);
     connect(qApp, &QApplication::focusChanged, this, &Tmain::focusChanged);
 
-    auto* engineTest =
-        new EngineTest({this, baseDir_, [this] { return saveEditor(); }, &siteLoader_, &record_},
-                       {ComboBox1,
-                        aeenginename,
-                        aeaction,
-                        aemethod,
-                        btn1,
-                        ExplorerButton1,
-                        {btn2, btn3, btn4},
-                        Led,
-                        viewer});
+    auto* engineTest = new TestEngineBinding(
+        {this, baseDir_, [this] { return saveEditor(); }, &siteLoader_, &record_},
+        {ComboBox1,
+         aeenginename,
+         aeaction,
+         aemethod,
+         btn1,
+         ExplorerButton1,
+         {btn2, btn3, btn4},
+         Led,
+         viewer});
     connect(btn1, &QToolButton::clicked, this,
             [this, engineTest] { guarded(this, [engineTest] { engineTest->testEngine(); }); });
-    createTest_->exchangeView->setHistory(&engineTest->history());
-    connect(engineTest, &EngineTest::historyChanged, createTest_->exchangeView,
+    createTest_->exchangeView->setHistory(&engineTest->run()->history());
+    connect(engineTest->run(), &EngineTest::historyChanged, createTest_->exchangeView,
             &ExchangeView::refresh);
     connect(ExplorerButton1, &QToolButton::clicked, this,
             [this, engineTest] { guarded(this, [engineTest] { engineTest->cancelTest(); }); });

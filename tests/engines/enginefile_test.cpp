@@ -274,4 +274,20 @@ TEST_F(EngineFileTest, FailedWriteLeavesFileAsItWas) {
 }
 #endif
 
+// Read Form's review, the engine check and the submission read an entry and an address box
+// through these two, so they agree on every case.
+TEST(ExtraEntry, TheNameIsTheTextBeforeTheFirstCommaElseTheWholeEntry) {
+    EXPECT_EQ(extraFieldName("mode,add,more"), "mode");
+    EXPECT_EQ(extraFieldName(",x"), "");
+    EXPECT_EQ(extraFieldName("novalue"), "novalue");
+    EXPECT_EQ(extraFieldName(""), "");
+}
+
+TEST(AddressBox, EmptyOrABareSchemeNamesNoPage) {
+    for (const char* text : {"", " \t", "http://", " HTTP:// ", "https://", "Https://"})
+        EXPECT_TRUE(namesNoPage(text)) << text;
+    for (const char* text : {"http://e.example/", "http:/", "ftp://", "x"})
+        EXPECT_FALSE(namesNoPage(text)) << text;
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 
 #include "checkpages.h"
+#include "csvreader.h"
 #include "enginefixture.h"
 #include "hostservers.h"
 #include "shell/checkall/checkallwindow.h"
@@ -96,7 +98,8 @@ TEST_F(CheckAllWindowTest, FillsTheTableSortsAndExportsIt) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 5); // four lines, each ended by CRLF
-    EXPECT_EQ(lines[0], "\"Engine\",\"Verdict\",\"Details\",\"Time (ms)\"\r");
+    // A byte-order mark first: spreadsheets then read the arrows and accents as UTF-8.
+    EXPECT_EQ(lines[0], "\xEF\xBB\xBF\"Engine\",\"Verdict\",\"Details\",\"Time (ms)\"\r");
     EXPECT_EQ(lines[1], "\"Blank\",\"No add page\",\"The definition names no add page\",\"\"\r");
     EXPECT_TRUE(lines[3].startsWith(
         ("\"Moved\",\"Changed\",\"Action: " + server.url("/add.cgi").toString() + " \u2192 " +
@@ -113,6 +116,37 @@ TEST_F(CheckAllWindowTest, FillsTheTableSortsAndExportsIt) {
               QStringList{"Unable to write to " +
                           QDir::toNativeSeparators(workspace.filePath("no/such/folder/check.csv")) +
                           "."});
+}
+
+// Definition files are shared: a name made to run as a spreadsheet formula is exported as text,
+// and a CSV reader gives it back whole after the apostrophe that marks it.
+TEST_F(CheckAllWindowTest, NamesThatWouldRunAsFormulasAreExportedAsText) {
+    const QStringList names{"=HYPERLINK(A1;B1)", "+1+1", "-2+3", "@SUM(1;2)", "Plain = fine"};
+    for (const QString& name : names)
+        CheckPages::save(workspace.path(),
+                         CheckPages::engine(name.toLatin1(), QUrl(), QUrl("http://e.example/")));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    QTRY_COMPARE_WITH_TIMEOUT(check->status->text(), QString("Done: 5 engines checked"), 10000);
+
+    const QString csv = workspace.filePath("check.csv");
+    CheckAllWindow::setFileChooser([&](QWidget*, const QString&) { return csv; });
+    check->exportButton->click();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const CsvRead read = readCsv(file.readAll());
+
+    ASSERT_TRUE(read.wellFormed);
+    EXPECT_TRUE(read.utf8Mark);
+    ASSERT_EQ(read.rows.size(), 1 + names.size());
+    QStringList shown;
+    for (qsizetype row = 1; row < read.rows.size(); ++row) {
+        const QString written = read.rows[row][CheckAllWindow::EngineColumn];
+        EXPECT_EQ(written.startsWith(u'\''), !written.startsWith(u'P')) << written.toStdString();
+        shown.append(shownText(written));
+    }
+    EXPECT_EQ(shown, column(*check, CheckAllWindow::EngineColumn));
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(names.begin(), names.end()));
 }
 
 TEST_F(CheckAllWindowTest, DoubleClickOpensTheEngineAndUpdateFromPageFillsTheEditorUnsaved) {

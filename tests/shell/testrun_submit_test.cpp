@@ -11,7 +11,7 @@
 #include "engines/enginefile.h"
 #include "samples.h"
 #include "shell/testview/replyviewer.h"
-#include "shell/testview/testengine.h"
+#include "testrun/enginetest.h"
 #include "testrunfixture.h"
 #include "testserver.h"
 

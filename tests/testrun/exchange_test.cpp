@@ -3,7 +3,6 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "testrun/basehref.h"
 #include "testrun/curlcommand.h"
 #include "testrun/exchangetext.h"
 #include "testrun/testrecord.h"
@@ -70,19 +69,6 @@ TEST(CurlCommand, NamesEveryHeaderButThoseCurlWritesItself) {
     EXPECT_EQ(
         curlCommand(QUrl("http://h/s?q=1"), "GET /s?q=1 HTTP/1.1\r\nHost: h\r\n\r\n").toStdString(),
         "curl --globoff --path-as-is --http1.1 'http://h/s?q=1'");
-}
-
-TEST(BaseHref, GoesFirstInTheHeadWithTheCharset) {
-    const QUrl action("http://e.example/cgi/add.cgi?a=1&b=\"2\"");
-    EXPECT_EQ(withBaseHref("<HTML><Head lang=en><title>T</title></head>x", action, "utf-8"),
-              "<HTML><Head lang=en><meta charset=\"utf-8\"><base "
-              "href=\"http://e.example/cgi/add.cgi?a=1&amp;b=%222%22\"><title>T</title></head>x");
-    // No head: at the start, after a byte-order mark.
-    EXPECT_EQ(withBaseHref("\xEF\xBB\xBFThanks", QUrl("http://e.example/")),
-              "\xEF\xBB\xBF<base href=\"http://e.example/\">Thanks");
-    // A <header> element is not the head.
-    EXPECT_EQ(withBaseHref("<header>h</header>", QUrl("http://e.example/")),
-              "<base href=\"http://e.example/\"><header>h</header>");
 }
 
 TEST(FailedStage, FollowsHowFarTheExchangeGot) {

@@ -21,6 +21,7 @@
 #include "testrun/basehref.h"
 #include "testrun/curlcommand.h"
 #include "testrun/exchangetext.h"
+#include "testrun/replyfiles.h"
 #include "testrun/testrecord.h"
 
 namespace {
@@ -161,7 +162,8 @@ void ExchangeView::showTest(int row, bool byUser) {
     exchangeText->setPlainText(text);
     if (byUser && test && test->lastRequest()) {
         const RequestRecord& request = *test->lastRequest();
-        emit pagePicked(request.body, headerValue(request, "Content-Type"), test->formAction);
+        emit pagePicked(request.body.bytes(), headerValue(request, "Content-Type"),
+                        test->formAction);
     }
 }
 
@@ -184,7 +186,7 @@ void ExchangeView::openInBrowser() {
     const TestRecord* test = pickedTest();
     const RequestRecord* request = pickedSubmission();
     if (!test || !request) return;
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/engbldr-reply-XXXXXX.html"));
+    QTemporaryFile file(replyFileTemplate(QDir::tempPath()));
     file.setAutoRemove(false);
     if (!file.open())
         throw UserError(QStringLiteral("Could not make a file for the browser in %1: %2")
@@ -195,7 +197,7 @@ void ExchangeView::openInBrowser() {
     const QByteArray charset =
         replyBodyText(request->body.left(1024), headerValue(*request, "Content-Type"))
             .charset.toLatin1();
-    if (!writeWholeFile(path, withBaseHref(request->body, test->formAction, charset)))
+    if (!writeWholeFile(path, withBaseHref(request->body.bytes(), test->formAction, charset)))
         throw UserError(QStringLiteral("Could not write the reply to %1 for the browser")
                             .arg(QDir::toNativeSeparators(path)));
     if (!Browser::open(QUrl::fromLocalFile(path)))
@@ -209,7 +211,7 @@ void ExchangeView::saveReply() {
     const QString path =
         chooseSavePath(window(), QDir::current().filePath(QStringLiteral("reply.html")));
     if (path.isEmpty()) return;
-    if (!writeWholeFile(path, request->body))
+    if (!writeWholeFile(path, request->body.bytes()))
         throw UserError(QStringLiteral("Could not save the reply to %1; the file was left as it "
                                        "was")
                             .arg(QDir::toNativeSeparators(path)));
