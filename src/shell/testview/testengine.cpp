@@ -11,6 +11,7 @@
 #include "shell/messages.h"
 #include "shell/testview/replyviewer.h"
 #include "shell/statusled.h"
+#include "net/addresses.h"
 #include "net/httpclient.h"
 #include "net/pagefetch.h"
 #include "testrun/sessionstep.h"
@@ -43,6 +44,7 @@ EngineTest::EngineTest(const Editor& editor, const Controls& controls)
         reportFailure(QStringLiteral("Opening the add page: ") + message);
     });
     setObjectName(QStringLiteral("engineTest"));
+    client_->setCookieJar(&jar_);
     connect(client_, &HttpClient::dataReceived, this, &EngineTest::appendReplyPiece);
     connect(client_, &HttpClient::finished, this, &EngineTest::showReply);
     connect(client_, &HttpClient::failed, this, &EngineTest::reportFailure);
@@ -158,10 +160,8 @@ void EngineTest::submitThroughAddPage() {
         return;
     }
     formRequest(plan_);
-    QList<QPair<QByteArray, QByteArray>> headers{{"Referer", page.address.toEncoded()}};
-    if (const QByteArray cookies = jar_.headerFor(plan_.url); !cookies.isEmpty())
-        headers.prepend({"Cookie", cookies});
-    send(plan_, headers);
+    // The cookies go with it from the jar the add page filled.
+    send(plan_, {{"Referer", refererFor(page.address)}});
 }
 
 void EngineTest::send(const TestPlan& plan, const QList<QPair<QByteArray, QByteArray>>& headers) {
