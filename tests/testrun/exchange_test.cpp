@@ -42,9 +42,10 @@ class ShellQuote : public ::testing::TestWithParam<QuoteCase> {};
 // Whatever the value, the shell hands it to the program unchanged and runs nothing of it.
 TEST_P(ShellQuote, TheShellGivesBackTheArgumentUnchanged) {
     QProcess shell;
-    // $'\xNN' is the shell's quoting for a byte (POSIX.1-2024; bash, zsh, ksh).
+    // $'\xNN' is the shell's quoting for a byte (POSIX.1-2024; bash, zsh, ksh). The quoted
+    // text is valid UTF-8 whatever the argument holds.
     shell.start("bash",
-                {"-c", "printf '%s' " + QString::fromLatin1(shellQuote(GetParam().argument))});
+                {"-c", "printf '%s' " + QString::fromUtf8(shellQuote(GetParam().argument))});
     ASSERT_TRUE(shell.waitForFinished(10000));
     EXPECT_EQ(shell.readAllStandardOutput(), GetParam().argument);
     EXPECT_EQ(shell.exitCode(), 0);
