@@ -100,8 +100,8 @@ int main(int argc, char* argv[]) {
         int runs;
     };
     const Case cases[] = {{"1 KB", "/1k", 31}, {"16 MiB", "/16m", 11}};
-    std::printf("%-8s %12s %12s %12s %7s %14s\n", "reply", "engine ms", "curl ms",
-                "curl cmd ms", "ratio", "stall ms (max)");
+    std::printf("%-8s %12s %12s %12s %7s %14s\n", "reply", "engine ms", "curl ms", "curl cmd ms",
+                "ratio", "stall ms (max)");
     bool within = true;
     for (const Case& c : cases) {
         const QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(c.path));

@@ -10,6 +10,9 @@ QByteArray wireAddress(const QString& typed) {
     while (pathStart < bytes.size() && bytes[pathStart] != '/' && bytes[pathStart] != '?')
         ++pathStart;
     QByteArray address = bytes.left(pathStart);
+    // User name and password are never sent: they are the user's, not the engine's.
+    if (const qsizetype at = address.lastIndexOf('@'); scheme >= 0 && at > scheme)
+        address.remove(scheme + 3, at - scheme - 2);
     static constexpr char Hex[] = "0123456789ABCDEF";
     for (qsizetype i = pathStart; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);

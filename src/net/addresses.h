@@ -8,7 +8,8 @@
 
 // The address as typed, for the request: "%" escapes and every other character that may
 // stand in a request line kept as they are; blanks, control characters and characters
-// beyond ASCII after the host written as %XX of their UTF-8 bytes; the fragment left off.
+// beyond ASCII after the host written as %XX of their UTF-8 bytes; user name, password and
+// fragment left off.
 QByteArray wireAddress(const QString& typed);
 
 // The Referer for a request made from the page at `page`: without its user name, password

@@ -76,11 +76,10 @@ QString notHttpReason(const QString& curlText) {
 
 HttpFailure failureFor(const CurlEnd& end) {
     const QString location = QString::fromLatin1(end.location);
-    const bool redirected =
-        end.followsRedirects && end.lastStatus >= 300 && end.lastStatus <= 399;
+    const bool redirected = end.followsRedirects && end.lastStatus >= 300 && end.lastStatus <= 399;
     // A redirect to ftp:, file: or nothing a browser could open stops the read.
-    if (redirected && (end.result == CURLE_UNSUPPORTED_PROTOCOL ||
-                       end.result == CURLE_URL_MALFORMAT))
+    if (redirected &&
+        (end.result == CURLE_UNSUPPORTED_PROTOCOL || end.result == CURLE_URL_MALFORMAT))
         return {HttpClient::StatusErrorCode, 0,
                 QStringLiteral("A redirect led to \"%1\" is not a web address (http:// or "
                                "https://)")

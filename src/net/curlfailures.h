@@ -8,13 +8,13 @@
 
 // What is known of a transfer that curl ended with an error.
 struct CurlEnd {
-    int result = 0;       // curl's CURLcode
-    long osError = 0;     // the system's errno, when a socket call failed
-    QString curlText;     // curl's own explanation
+    int result = 0;   // curl's CURLcode
+    long osError = 0; // the system's errno, when a socket call failed
+    QString curlText; // curl's own explanation
     bool replyBegun = false;
     bool followsRedirects = false;
-    int lastStatus = 0;   // of the last reply whose head came
-    QByteArray location;  // that reply's Location header
+    int lastStatus = 0;  // of the last reply whose head came
+    QByteArray location; // that reply's Location header
 };
 
 HttpFailure failureFor(const CurlEnd& end);

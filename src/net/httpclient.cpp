@@ -114,8 +114,8 @@ struct HttpClient::Transfer {
             return;
         }
         Watch& watch = watches[socket];
-        const auto follow = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type,
-                                bool wanted, int event) {
+        const auto follow = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool wanted,
+                                int event) {
             if (!wanted) {
                 if (notifier) notifier->setEnabled(false);
                 return;
@@ -191,9 +191,9 @@ struct HttpClient::Transfer {
             if (contentLength.isEmpty())
                 contentLength = value;
             else if (value != contentLength && brokenReason.isEmpty())
-                brokenReason = QStringLiteral("it gives two different lengths (%1 and %2)")
-                                   .arg(QString::fromLatin1(contentLength),
-                                        QString::fromLatin1(value));
+                brokenReason =
+                    QStringLiteral("it gives two different lengths (%1 and %2)")
+                        .arg(QString::fromLatin1(contentLength), QString::fromLatin1(value));
         }
     }
 
@@ -369,8 +369,8 @@ void HttpClient::start(Method method, const QByteArray& address, const QByteArra
 
     for (const Header& header : headers)
         if (isUsableHeader(header))
-            t->headers = curl_slist_append(t->headers,
-                                           (header.first + ": " + header.second).constData());
+            t->headers =
+                curl_slist_append(t->headers, (header.first + ": " + header.second).constData());
     // The engine learns that nothing more comes on this connection.
     t->headers = curl_slist_append(t->headers, "Connection: close");
     // The body goes at once, never held back until the engine says "100 Continue".

@@ -109,7 +109,7 @@ class HttpClient : public QObject {
     void failed(const QString& message);
 
   private:
-    struct Transfer;            // curl's handle of the running request and its notes
+    struct Transfer;             // curl's handle of the running request and its notes
     friend struct CurlCallbacks; // curl calls in through these
 
     void watchSocket(qintptr socket, int what);
@@ -126,7 +126,7 @@ class HttpClient : public QObject {
 
     std::unique_ptr<Transfer> transfer_; // the running request; null when idle
     void* multi_ = nullptr;              // curl's multi handle, kept for the client's life
-    QTimer* curlTimer_; // when curl wants to be called back
+    QTimer* curlTimer_;                  // when curl wants to be called back
     QTimer* idleTimer_;
     QTimer* totalTimer_;
     CookieJar* jar_ = nullptr;

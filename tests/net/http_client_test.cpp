@@ -311,9 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
             "BrokenStatusLine", "HTLP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
             RawReplyServer::Ending::Close,
             "12152: The engine's reply is not HTTP: it does not begin with an HTTP status line"},
-        OnceCase{
-            "StatusWithoutCode", "HTTP/1.1 OK\r\n\r\n", RawReplyServer::Ending::Close,
-            "12152: The engine's reply is not HTTP: "},
+        OnceCase{"StatusWithoutCode", "HTTP/1.1 OK\r\n\r\n", RawReplyServer::Ending::Close,
+                 "12152: The engine's reply is not HTTP: "},
         OnceCase{"NotHttpAtAll", QByteArray("\x00\x01\x02garbage", 10),
                  RawReplyServer::Ending::KeepOpen, "12152: The engine's reply is not HTTP"},
         OnceCase{"ClosedAfterTheRequest", "", RawReplyServer::Ending::Close,
@@ -432,8 +431,7 @@ TEST(HttpClient, KeepsTheExchangeAsItWentOverTheWire) {
     for (const char* line :
          {"\r\nUser-Agent: devSoft's HTTP Component V1.0\r\n", "\r\nAccept: */*\r\n",
           "\r\nReferer: http://127.0.0.1/form\r\n", "\r\nConnection: close\r\n",
-          "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
-          "\r\nContent-Length: 9\r\n"})
+          "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "\r\nContent-Length: 9\r\n"})
         EXPECT_TRUE(sent.contains(line)) << line << " missing from " << sent.toStdString();
     EXPECT_TRUE(sent.contains("\r\nAccept-Encoding: ") && sent.contains("gzip"));
     EXPECT_FALSE(sent.contains("Injected"));

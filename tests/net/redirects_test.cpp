@@ -14,10 +14,10 @@ QString withPort(const char* text, int port) {
 
 struct RedirectCase {
     const char* name;
-    const char* start;      // the path read first
-    const char* location;   // where /start leads
-    const char* arrivedAt;  // the request target the last page was asked for; empty: none
-    const char* failure;    // empty for a page read
+    const char* start;     // the path read first
+    const char* location;  // where /start leads
+    const char* arrivedAt; // the request target the last page was asked for; empty: none
+    const char* failure;   // empty for a page read
 };
 
 class Redirects : public testing::TestWithParam<RedirectCase> {};
@@ -30,12 +30,14 @@ TEST_P(Redirects, LeadWhereABrowserGoes) {
         response.set_header("Location", withPort(c.location, server.port()).toStdString());
     });
     // /chain/N leads to /chain/N-1, by an address relative to its own; /chain/0 is the page.
-    server.onGet(R"(/chain/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-        const int left = std::stoi(request.matches[1]);
-        if (left == 0) return response.set_content("arrived at " + request.target, "text/html");
-        response.status = 301;
-        response.set_header("Location", std::to_string(left - 1));
-    });
+    server.onGet(R"(/chain/(\d+))",
+                 [](const httplib::Request& request, httplib::Response& response) {
+                     const int left = std::stoi(request.matches[1]);
+                     if (left == 0)
+                         return response.set_content("arrived at " + request.target, "text/html");
+                     response.status = 301;
+                     response.set_header("Location", std::to_string(left - 1));
+                 });
     server.onGet("/dest/.*", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content("arrived at " + request.target, "text/html");
     });
@@ -46,8 +48,7 @@ TEST_P(Redirects, LeadWhereABrowserGoes) {
 
     if (*c.failure) {
         EXPECT_FALSE(result.fetched);
-        EXPECT_EQ(result.failure.toStdString(),
-                  withPort(c.failure, server.port()).toStdString());
+        EXPECT_EQ(result.failure.toStdString(), withPort(c.failure, server.port()).toStdString());
     } else {
         ASSERT_TRUE(result.fetched) << result.failure.toStdString();
         EXPECT_EQ(server.requests().back().target, c.arrivedAt);

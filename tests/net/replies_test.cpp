@@ -79,8 +79,7 @@ TEST_P(Replies, TheUserSeesTheBodyAsTheEngineMeantIt) {
 INSTANTIATE_TEST_SUITE_P(
     Framing, Replies,
     testing::Values(
-        ReplyCase{"Gzip", reply("Content-Encoding: gzip\r\n", gzipPacked(Page)), Page, "",
-                  "gzip"},
+        ReplyCase{"Gzip", reply("Content-Encoding: gzip\r\n", gzipPacked(Page)), Page, "", "gzip"},
         ReplyCase{"Deflate", reply("Content-Encoding: deflate\r\n", zlibPacked(Page)), Page, "",
                   "deflate"},
         ReplyCase{"NotPacked", reply("Content-Type: text/html\r\n", Page), Page, "", ""},
@@ -130,14 +129,15 @@ TEST_P(Addresses, GoOutAsTheUserWroteThem) {
     HttpClient client;
     Recorder recorder(client);
 
-    client.start(HttpClient::Method::Get,
-                 wireAddress(QStringLiteral("http://127.0.0.1:%1").arg(server.url().port()) +
-                             GetParam().typed));
+    client.start(
+        HttpClient::Method::Get,
+        wireAddress(QStringLiteral("http://user:pw@127.0.0.1:%1").arg(server.url().port()) +
+                    GetParam().typed));
     ASSERT_TRUE(recorder.waitForEnd(client));
 
     EXPECT_EQ(recorder.log(), "data | finished");
-    EXPECT_EQ(server.requestLines(),
-              QList<QByteArray>{"GET " + GetParam().target + " HTTP/1.1"});
+    EXPECT_EQ(server.requestLines(), QList<QByteArray>{"GET " + GetParam().target + " HTTP/1.1"});
+    EXPECT_FALSE(server.requests().value(0).contains("Authorization"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,8 +168,7 @@ TEST(Proxy, TheEnvironmentsProxyCarriesThePlainRequest) {
 
     ASSERT_TRUE(ended);
     EXPECT_EQ(recorder.body, "via proxy");
-    EXPECT_EQ(proxy.requestLines(),
-              QList<QByteArray>{"POST http://engine.example/add HTTP/1.1"});
+    EXPECT_EQ(proxy.requestLines(), QList<QByteArray>{"POST http://engine.example/add HTTP/1.1"});
 }
 
 } // namespace

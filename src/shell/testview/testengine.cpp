@@ -172,7 +172,12 @@ void EngineTest::send(const TestPlan& plan, const QList<QPair<QByteArray, QByteA
     buffer_.reserve(client_->maxReplyBytes());
     setRunning(true);
     beginRequest(SubmissionStep, plan.url, plan.options.charset);
-    client_->start(plan.method, plan.url, plan.body, headers);
+    // The action as typed, its "%" escapes untouched; a GET's fields in place of its query.
+    QByteArray address = wireAddress(controls_.action->text().trimmed());
+    if (plan.method == HttpClient::Method::Get)
+        address = address.left(address.indexOf('?')) + '?' +
+                  plan.url.query(QUrl::FullyEncoded).toLatin1();
+    client_->start(plan.method, address, plan.body, headers);
 }
 
 void EngineTest::cancelTest() {
