@@ -371,8 +371,6 @@ void HttpClient::start(Method method, const QByteArray& address, const QByteArra
         if (isUsableHeader(header))
             t->headers =
                 curl_slist_append(t->headers, (header.first + ": " + header.second).constData());
-    // The engine learns that nothing more comes on this connection.
-    t->headers = curl_slist_append(t->headers, "Connection: close");
     // The body goes at once, never held back until the engine says "100 Continue".
     t->headers = curl_slist_append(t->headers, "Expect:");
     if (t->post) {

@@ -430,7 +430,7 @@ TEST(HttpClient, KeepsTheExchangeAsItWentOverTheWire) {
                                 QByteArray::number(server.url().port()) + "\r\n"));
     for (const char* line :
          {"\r\nUser-Agent: devSoft's HTTP Component V1.0\r\n", "\r\nAccept: */*\r\n",
-          "\r\nReferer: http://127.0.0.1/form\r\n", "\r\nConnection: close\r\n",
+          "\r\nReferer: http://127.0.0.1/form\r\n",
           "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "\r\nContent-Length: 9\r\n"})
         EXPECT_TRUE(sent.contains(line)) << line << " missing from " << sent.toStdString();
     EXPECT_TRUE(sent.contains("\r\nAccept-Encoding: ") && sent.contains("gzip"));

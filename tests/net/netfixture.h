@@ -55,7 +55,9 @@ inline FetchResult fetchPage(const QUrl& url, CookieJar& jar, int localPort = 0)
     QObject::connect(&fetch, &PageFetch::failed,
                      [&](const QString& message) { result.failure = message; });
     fetch.start(url, &jar);
-    QTest::qWaitFor([&] { return result.fetched || !result.failure.isEmpty(); }, NetWaitMs);
+    // A read that never ends shows as neither fetched nor failed.
+    (void)QTest::qWaitFor([&] { return result.fetched || !result.failure.isEmpty(); },
+                          NetWaitMs);
     result.page = fetch.page();
     return result;
 }
