@@ -53,7 +53,8 @@ qint64 curlMs(CURL* easy, CURLINFO info) {
     return us / 1000;
 }
 
-constexpr long BufferBytes = 64 * 1024;
+// curl reads up to a hundred buffers per event: small ones keep each turn of the event loop short.
+constexpr long BufferBytes = 32 * 1024;
 
 CURLM* asMulti(void* multi) {
     return static_cast<CURLM*>(multi);

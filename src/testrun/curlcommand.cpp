@@ -88,11 +88,8 @@ QByteArray curlCommand(const QUrl& url, const QByteArray& request) {
     for (const HttpClient::Header& header : sent.headers) {
         const QByteArray name = header.first.toLower();
         if (name == "host" || name == "content-length" || name == "proxy-authorization") continue;
-        // curl asks for the same packing and unpacks the reply as the client did.
-        if (name == "accept-encoding") {
-            command += " --compressed";
-            continue;
-        }
+        // The header keeps its place; curl unpacks the reply as the client did.
+        if (name == "accept-encoding") command += " --compressed";
         // curl drops a header given as "Name:"; "Name;" sends it empty.
         command += " --header " + shellQuote(header.second.isEmpty()
                                                  ? header.first + ';'

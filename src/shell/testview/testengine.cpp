@@ -174,9 +174,10 @@ void EngineTest::send(const TestPlan& plan, const QList<QPair<QByteArray, QByteA
     beginRequest(SubmissionStep, plan.url, plan.options.charset);
     // The action as typed, its "%" escapes untouched; a GET's fields in place of its query.
     QByteArray address = wireAddress(controls_.action->text().trimmed());
-    if (plan.method == HttpClient::Method::Get)
-        address = address.left(address.indexOf('?')) + '?' +
-                  plan.url.query(QUrl::FullyEncoded).toLatin1();
+    if (plan.method == HttpClient::Method::Get) {
+        if (const qsizetype query = address.indexOf('?'); query >= 0) address.truncate(query);
+        address += '?' + plan.url.query(QUrl::FullyEncoded).toLatin1();
+    }
     client_->start(plan.method, address, plan.body, headers);
 }
 
