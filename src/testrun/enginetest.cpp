@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "files/cp1252.h"
+#include "net/addresses.h"
 #include "net/httpclient.h"
 #include "net/pagefetch.h"
 #include "sites/lprofile.h"
@@ -36,6 +37,7 @@ EngineTest::EngineTest(const Setup& setup, QObject* parent)
         endStep();
         reportFailure(AddPageFailure + message);
     });
+    client_->setCookieJar(&jar_);
     connect(client_, &HttpClient::dataReceived, this, &EngineTest::appendReplyPiece);
     connect(client_, &HttpClient::finished, this, &EngineTest::replyComplete);
     connect(client_, &HttpClient::failed, this, &EngineTest::reportFailure);
@@ -66,6 +68,7 @@ std::optional<TestStop> EngineTest::start(const Input& input) {
         setup_.sites->resolvePickedSite(*siteText, *setup_.record);
     plan_ = planTestRequest(setup_.baseDir, input.engineName, *setup_.record,
                             toCp1252Lossy(input.method), input.action);
+    typedAction_ = input.action;
     const QUrl action = plan_.url.isEmpty() ? QUrl(input.action) : plan_.url;
     if (plan_.step == TestPlan::Step::Send || plan_.step == TestPlan::Step::Unreachable)
         history_.begin({input.engineName, input.site, QDateTime::currentDateTime(), action, {}});
@@ -132,10 +135,8 @@ void EngineTest::submitThroughAddPage() {
         return;
     }
     formRequest(plan_);
-    QList<QPair<QByteArray, QByteArray>> headers{{"Referer", page.address.toEncoded()}};
-    if (const QByteArray cookies = jar_.headerFor(plan_.url); !cookies.isEmpty())
-        headers.prepend({"Cookie", cookies});
-    send(headers);
+    // The cookies go with it from the jar the add page filled.
+    send({{"Referer", refererFor(page.address)}});
 }
 
 void EngineTest::send(const QList<QPair<QByteArray, QByteArray>>& headers) {
@@ -145,7 +146,13 @@ void EngineTest::send(const QList<QPair<QByteArray, QByteArray>>& headers) {
     buffer_.reserve(client_->maxReplyBytes());
     setRunning(true);
     beginRequest(SubmissionStep, plan_.url, plan_.options.charset);
-    client_->start(plan_.method, plan_.url, plan_.body, headers);
+    // The action as typed, its "%" escapes untouched; a GET's fields in place of its query.
+    QByteArray address = wireAddress(typedAction_.trimmed());
+    if (plan_.method == HttpClient::Method::Get) {
+        if (const qsizetype query = address.indexOf('?'); query >= 0) address.truncate(query);
+        address += '?' + plan_.url.query(QUrl::FullyEncoded).toLatin1();
+    }
+    client_->start(plan_.method, address, plan_.body, headers);
 }
 
 void EngineTest::cancel() {

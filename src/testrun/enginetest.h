@@ -94,6 +94,7 @@ class EngineTest : public QObject {
     PageFetch* addPage_;
     CookieJar jar_; // the cookies of the running test, and of no other
     TestPlan plan_; // the submission of the running test
+    QString typedAction_; // the action box's text, sent as typed
     QByteArray buffer_;
     bool running_ = false;
     TestHistory history_;
