@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -55,8 +56,17 @@ QString Tengineload::chosenName() const {
 }
 
 void Tengineload::setVisible(bool visible) {
-    if (visible && !isVisible()) PageParts::centerOnScreen(this);
+    const bool opening = visible && !isVisible();
+    if (opening) {
+        PageParts::centerOnScreen(this);
+        // Each showing starts in the name box, its text ready to be typed over: the dialog
+        // is kept between showings, and the focus left on OK would let a typed blank
+        // press it.
+        toloadlist->setFocus(Qt::OtherFocusReason);
+        toloadlist->lineEdit()->selectAll();
+    }
     QDialog::setVisible(visible);
+    if (opening) toloadlist->setFocus(Qt::OtherFocusReason);
 }
 
 void Tengineload::setEntries(const QList<QByteArray>& names) {

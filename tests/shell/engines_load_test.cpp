@@ -4,9 +4,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QListView>
+#include <QDialog>
+#include <QDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "enginefixture.h"
+#include "engines/enginefile.h"
 #include "engines/categories.h"
 #include "shell/engineloaddialog.h"
 #include "shell/simplecombobox.h"
@@ -112,17 +117,56 @@ TEST_F(LoadTest, ListFollowsTheCatalogueWhileTheEditTextIsKept) {
     EXPECT_EQ(editText, "typed");
 }
 
-TEST_F(LoadTest, NameWithoutAFileEmptiesEveryBoxAndTheLabel) {
-    writeDataFile("custeng.tnx", "Ghost\r\n");
+// A name typed in part, or one whose file is gone, would empty every box: the editor keeps
+// its unsaved work and the user hears why nothing was loaded.
+TEST_F(LoadTest, NameWithoutAFileIsReportedAndTheEditorKeepsItsWork) {
+    writeDataFile("custeng.tnx", "Ghost\r\nDemo Directory\r\n");
+    writeDataFile("Demo Directory.tnx", "[SITE]\r\nSITENAME=Demo Directory\r\n");
     fillEditor();
+    window().setEngineLabel("Mine");
+    const QStringList before = editorState();
 
-    loadByName("Ghost");
+    for (const char* name : {"Ghost", "Demo D"}) {
+        messages.clear();
+        loadByName(name);
+        EXPECT_EQ(editorState(), before) << name;
+        ASSERT_EQ(messages.boxes().size(), 1) << name;
+        EXPECT_EQ(messages.boxes()[0].kind, Messages::Kind::Plain);
+        EXPECT_EQ(messages.texts(), QStringList{QString("There is no saved engine named \"%1\". "
+                                                        "Pick one from the list.")
+                                                    .arg(name)});
+    }
+}
 
-    for (const QString& box : editorBoxes())
-        EXPECT_EQ(text(box), "") << box.toStdString();
-    EXPECT_EQ(extraFields(), QStringList());
-    EXPECT_EQ(engineLabel(), "");
-    EXPECT_TRUE(messages.boxes().isEmpty());
+TEST_F(LoadTest, UnreadableCatalogueGivesTheErrorSaveGives) {
+    // A folder in the catalogue's place cannot be read, by root either.
+    ASSERT_TRUE(QDir().mkpath(workspace.filePath("data/custeng.tnx")));
+    fillEditor();
+    const QStringList before = editorState();
+    pressSave();
+    ASSERT_EQ(messages.boxes().size(), 1);
+    const Messages::Box fromSave = messages.boxes()[0];
+    ASSERT_EQ(fromSave.kind, Messages::Kind::Error);
+    messages.clear();
+
+    // Should the dialog open after all, it is closed again rather than left waiting.
+    bool opened = false;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    closer.start(200);
+    control<QToolButton>("btn2")->click();
+    QTest::qWait(300);
+
+    EXPECT_FALSE(opened) << "the dialog opened with an empty list";
+    EXPECT_EQ(messages.texts(), QStringList{fromSave.text});
+    EXPECT_TRUE(messages.texts().value(0).startsWith("Cannot open file "));
+    EXPECT_EQ(editorState(), before);
 }
 
 TEST_F(LoadTest, FileWithoutACountLoadsNoExtraFields) {
@@ -197,7 +241,7 @@ TEST_P(LoadRefusedNameTest, ReadsNothingOutsideTheDataDirectory) {
 
     EXPECT_EQ(editorState(), before);
     EXPECT_EQ(messages.texts(),
-              QStringList{QString("'%1' is not a valid engine name.").arg(GetParam())});
+              QStringList{invalidEngineNameMessage(GetParam())});
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LoadRefusedNameTest,

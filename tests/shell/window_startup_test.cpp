@@ -128,21 +128,29 @@ TEST_F(StartupTest, ClosingTheEditorClosesEveryOtherWindow) {
     EXPECT_FALSE(other.isVisible());
 }
 
-TEST_F(StartupTest, MenusHoldTheirCommandsWithoutShortcuts) {
+// The File and Help commands keep their texts, each with its letter for the keyboard.
+TEST_F(StartupTest, MenusHoldTheirCommandsWithTheirLetters) {
     makeWindow();
     const std::pair<const char*, const char*> commands[] = {
-        {"actionClearAllFields", "Clear all Fields"},
-        {"actionExit", "Exit"},
-        {"actionHelp", "Help"},
-        {"actionHomePage", "Connect to Orvane HQ"},
-        {"actionAbout", "About"}};
+        {"actionClearAllFields", "&Clear all Fields"},
+        {"actionExit", "E&xit"},
+        {"actionHelp", "&Help"},
+        {"actionHomePage", "Connect to &Orvane HQ"},
+        {"actionAbout", "&About"}};
     for (const auto& [name, text] : commands) {
         auto* action = control<QAction>(name);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), text);
         EXPECT_TRUE(action->shortcut().isEmpty()) << name;
-        EXPECT_FALSE(action->text().contains('&')) << name;
     }
+}
+
+TEST_F(StartupTest, StatusLineNamesTheWorkingFolder) {
+    makeWindow();
+    auto* folder = control<QLabel>("workingFolder");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), "Working folder: " + QDir::toNativeSeparators(window().baseDir()));
+    EXPECT_EQ(window().windowTitle(), "Tarnil Engine Builder");
 }
 
 // The error box: the message as thrown, with a full stop after a character that sorts

@@ -89,6 +89,7 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
       rfwarnings(new QLabel), reading_(reading), setsCookie_(setsCookie), current_(current) {
     setWindowTitle("Read Form");
     setObjectName("ReadFormDialog");
+    PageParts::setHelpContext(this, HelpTopic::ReadForm);
     formlist->setObjectName("formlist");
     rfaction->setObjectName("rfaction");
     rfmethod->setObjectName("rfmethod");
