@@ -400,9 +400,11 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         lastFocusReason_ = static_cast<QFocusEvent*>(event)->reason();
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-               static_cast<QWidget*>(watched)->window() == this &&
                isUnclaimedAltLetter(static_cast<QKeyEvent*>(event))) {
-        return true;
+        // In this window and in the dialogs and windows it owns.
+        for (QWidget* top = static_cast<QWidget*>(watched)->window(); top;
+             top = top->parentWidget() ? top->parentWidget()->window() : nullptr)
+            if (top == this) return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -423,12 +425,11 @@ void Tmain::focusChanged(QWidget* old, QWidget* now) {
 }
 
 bool Tmain::siteCanBeSent(const QString& site) {
-    const std::optional<QByteArray> text = toCp1252(site);
-    if (!text) return false;
     // The record holds the profile of the box's text; a test first looks the text up in
-    // the address map, as here.
+    // the address map, as here (a text that Windows-1252 cannot hold names no mapped site).
     Tform1 probe = record_;
-    siteLoader_.resolvePickedSite(*text, probe);
+    if (const std::optional<QByteArray> text = toCp1252(site))
+        siteLoader_.resolvePickedSite(*text, probe);
     return !probe.url.isEmpty();
 }
 
@@ -479,9 +480,13 @@ void Tmain::saveEngine() {
 void Tmain::loadEngine() {
     // Without a catalogue the list keeps what it showed last time; one that is there but
     // cannot be read is an error, as it is for Save.
+    const QFileInfo catalogueFile(cataloguePath(baseDir_));
+    if (catalogueFile.exists() && !catalogueFile.isFile())
+        throw UserError(QStringLiteral("Cannot open file ") +
+                        QDir::toNativeSeparators(catalogueFile.filePath()));
     const CatalogueRead catalogue = readCatalogue(baseDir_);
     if (!catalogue.error.isEmpty()) throw UserError(catalogue.error);
-    if (QFileInfo(cataloguePath(baseDir_)).isFile()) engineLoad_->setEntries(catalogue.entries);
+    if (catalogueFile.isFile()) engineLoad_->setEntries(catalogue.entries);
     if (engineLoad_->exec() != QDialog::Accepted) return;
     const QString chosen = engineLoad_->chosenName();
     const QByteArray name = engineNameOf(chosen);

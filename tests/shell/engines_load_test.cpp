@@ -138,34 +138,54 @@ TEST_F(LoadTest, NameWithoutAFileIsReportedAndTheEditorKeepsItsWork) {
     }
 }
 
-TEST_F(LoadTest, UnreadableCatalogueGivesTheErrorSaveGives) {
-    // A folder in the catalogue's place cannot be read, by root either.
-    ASSERT_TRUE(QDir().mkpath(workspace.filePath("data/custeng.tnx")));
+// A catalogue that is there but cannot be read is an error, never an empty list.
+class UnreadableCatalogueTest : public LoadTest {
+  protected:
+    // Presses Load Engine and gives the messages; a dialog that opens after all is closed.
+    QStringList pressLoadExpectingNoDialog() {
+        bool opened = false;
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        closer.start(200);
+        control<QToolButton>("btn2")->click();
+        QTest::qWait(300);
+        EXPECT_FALSE(opened) << "the dialog opened with a list that was not read";
+        return messages.texts();
+    }
+};
+
+TEST_F(UnreadableCatalogueTest, FileWithoutReadPermissionGivesTheErrorSaveGives) {
+    if (runningAsRoot()) GTEST_SKIP() << "root reads every file";
+    writeDataFile("custeng.tnx", "A\r\n");
+    const QString path = workspace.filePath("data/custeng.tnx");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
     fillEditor();
     const QStringList before = editorState();
     pressSave();
     ASSERT_EQ(messages.boxes().size(), 1);
-    const Messages::Box fromSave = messages.boxes()[0];
-    ASSERT_EQ(fromSave.kind, Messages::Kind::Error);
+    const QString fromSave = messages.texts().first();
+    EXPECT_EQ(fromSave, "Cannot open file " + shownPath("data/custeng.tnx") + ".");
     messages.clear();
 
-    // Should the dialog open after all, it is closed again rather than left waiting.
-    bool opened = false;
-    QTimer closer;
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            opened = true;
-            dialog->reject();
-        }
-    });
-    closer.start(200);
-    control<QToolButton>("btn2")->click();
-    QTest::qWait(300);
+    EXPECT_EQ(pressLoadExpectingNoDialog(), QStringList{fromSave});
+    EXPECT_EQ(messages.boxes().value(0).kind, Messages::Kind::Error);
+    EXPECT_EQ(editorState(), before);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
-    EXPECT_FALSE(opened) << "the dialog opened with an empty list";
-    EXPECT_EQ(messages.texts(), QStringList{fromSave.text});
-    EXPECT_TRUE(messages.texts().value(0).startsWith("Cannot open file "));
+TEST_F(UnreadableCatalogueTest, FolderInItsPlaceIsReported) {
+    ASSERT_TRUE(QDir().mkpath(workspace.filePath("data/custeng.tnx")));
+    fillEditor();
+    const QStringList before = editorState();
+
+    EXPECT_EQ(pressLoadExpectingNoDialog(),
+              QStringList{"Cannot open file " + shownPath("data/custeng.tnx") + "."});
     EXPECT_EQ(editorState(), before);
 }
 

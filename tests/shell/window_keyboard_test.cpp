@@ -100,7 +100,7 @@ TEST_F(KeyboardTest, CtrlOOpensTheLoadDialogInItsNameBoxAndEnterLoads) {
     bool focused = false;
     whenModalShows([&](QWidget* dialog) {
         auto* box = dialog->findChild<SimpleComboBox*>("toloadlist");
-        QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; });
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
         focused = QApplication::focusWidget() == box;
         QTest::keyClicks(QApplication::focusWidget(), "Beta");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -168,6 +168,16 @@ TEST_F(KeyboardTest, AltLettersNeverTypeIntoABox) {
     name->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(name, "s");
     EXPECT_EQ(name->text(), "Engines");
+
+    // The same in a dialog the window owns.
+    Tengineload& dialog = window().engineLoadDialog();
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+    dialog.toloadlist->setEditText("Name");
+    QTest::keyClick(dialog.toloadlist->lineEdit(), Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(dialog.toloadlist->currentText(), "Name");
+    dialog.hide();
 }
 
 TEST_F(KeyboardTest, TabReachesEveryButtonOfTheTestPageWithoutTakingTheName) {
