@@ -66,7 +66,10 @@ void Tengineload::setVisible(bool visible) {
         toloadlist->lineEdit()->selectAll();
     }
     QDialog::setVisible(visible);
-    if (opening) toloadlist->setFocus(Qt::OtherFocusReason);
+    if (opening) {
+        toloadlist->setFocus(Qt::OtherFocusReason);
+        toloadlist->lineEdit()->selectAll();
+    }
 }
 
 void Tengineload::setEntries(const QList<QByteArray>& names) {

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,6 +113,18 @@ bool isUserFocusMove(Qt::FocusReason reason) {
            reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
+// The editor's pages keep the layout they have at the starting size: in a larger window they
+// stay in the top left corner; only the Create / Test page, with the reply, grows.
+QWidget* pinnedTopLeft(QWidget* page) {
+    auto* holder = new QWidget;
+    auto* layout = new QGridLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(1, 1);
+    return holder;
+}
+
 // Sets a combo box's text whole, keeping the list's pick in step with it.
 void setComboText(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -132,9 +145,9 @@ Tmain::Tmain(QWidget* parent)
     engineData_ = new EngineDataPage(width);
     fields_ = new FieldTranslationsPage(width);
     createTest_ = new CreateTestPage;
-    pages_->addTab(engineData_, "Engine Data");
-    pages_->addTab(fields_, "Field Translations");
-    pages_->addTab(categories_, "Category Translations");
+    pages_->addTab(pinnedTopLeft(engineData_), "Engine Data");
+    pages_->addTab(pinnedTopLeft(fields_), "Field Translations");
+    pages_->addTab(pinnedTopLeft(categories_), "Category Translations");
     pages_->addTab(createTest_, "Create / Test");
     pages_->setCurrentIndex(0);
 

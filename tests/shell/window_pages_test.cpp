@@ -424,14 +424,14 @@ TEST_F(PagesTest, NothingIsCutOffOrOverlapsAtTheStartingSize) {
 // keep their size and place.
 TEST_F(PagesTest, TheReplyGrowsWithTheWindowAndTheBoxesKeepTheirPlaces) {
     showWindow();
-    const char* boxes[] = {"aeenginename", "aeurl", "aeaction", "Edit1", "Edit10", "extralist",
-                           "ComboBox1"};
+    const char* boxes[] = {"aeenginename", "aeurl",     "aeaction", "aecharset",
+                           "Edit1",        "Edit10",    "extralist", "Edit9"};
     std::map<std::string, QRect> before;
     auto place = [this](const char* name) {
         QWidget* box = control<QWidget>(name);
         return QRect(box->mapTo(&window(), QPoint()), box->size());
     };
-    for (Page which : {EngineData, FieldTranslations, CreateTest}) {
+    for (Page which : {EngineData, FieldTranslations, CategoryTranslations}) {
         bringToFront(which);
         for (const char* name : boxes)
             if (page(which)->isAncestorOf(control<QWidget>(name))) before[name] = place(name);
@@ -443,12 +443,13 @@ TEST_F(PagesTest, TheReplyGrowsWithTheWindowAndTheBoxesKeepTheirPlaces) {
     window().resize(startSize + QSize(500, 350));
     QApplication::processEvents();
 
-    for (Page which : {EngineData, FieldTranslations, CreateTest}) {
+    for (Page which : {EngineData, FieldTranslations, CategoryTranslations}) {
         bringToFront(which);
         for (const char* name : boxes)
             if (page(which)->isAncestorOf(control<QWidget>(name)))
                 EXPECT_EQ(place(name), before[name]) << name;
     }
+    EXPECT_EQ(before.size(), std::size(boxes));
     EXPECT_GE(viewer->width(), viewerBefore.width() + 450);
     EXPECT_GE(viewer->height(), viewerBefore.height() + 300);
 
