@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -59,17 +58,12 @@ void Tengineload::setVisible(bool visible) {
     const bool opening = visible && !isVisible();
     if (opening) {
         PageParts::centerOnScreen(this);
-        // Each showing starts in the name box, its text ready to be typed over: the dialog
-        // is kept between showings, and the focus left on OK would let a typed blank
-        // press it.
+        // Each showing starts in the name box: the dialog is kept between showings, and the
+        // focus left on OK would let a typed blank press it.
         toloadlist->setFocus(Qt::OtherFocusReason);
-        toloadlist->lineEdit()->selectAll();
     }
     QDialog::setVisible(visible);
-    if (opening) {
-        toloadlist->setFocus(Qt::OtherFocusReason);
-        toloadlist->lineEdit()->selectAll();
-    }
+    if (opening) toloadlist->setFocus(Qt::OtherFocusReason);
 }
 
 void Tengineload::setEntries(const QList<QByteArray>& names) {

@@ -172,7 +172,8 @@ Tmain::Tmain(QWidget* parent)
 
     // The page control keeps its size when the window is resized; it is only made
     // larger than the given size where the platform's font needs the room.
-    pages_->setMinimumSize(pages_->minimumSizeHint().expandedTo(QSize(593, 377)));
+    // The editor's pages start at their own size, which they keep in a larger window.
+    pages_->setMinimumSize(pages_->sizeHint().expandedTo(QSize(593, 377)));
     setCentralWidget(pages_);
 
     // Which folder the engines and sites are read from and saved to.

@@ -436,6 +436,7 @@ TEST_F(PagesTest, TheReplyGrowsWithTheWindowAndTheBoxesKeepTheirPlaces) {
         for (const char* name : boxes)
             if (page(which)->isAncestorOf(control<QWidget>(name))) before[name] = place(name);
     }
+    bringToFront(CreateTest);
     auto* viewer = control<QTextBrowser>("viewer");
     const QSize viewerBefore = viewer->size();
     const QSize startSize = window().size();
@@ -450,6 +451,7 @@ TEST_F(PagesTest, TheReplyGrowsWithTheWindowAndTheBoxesKeepTheirPlaces) {
                 EXPECT_EQ(place(name), before[name]) << name;
     }
     EXPECT_EQ(before.size(), std::size(boxes));
+    bringToFront(CreateTest);
     EXPECT_GE(viewer->width(), viewerBefore.width() + 450);
     EXPECT_GE(viewer->height(), viewerBefore.height() + 300);
 

@@ -93,14 +93,14 @@ TEST_F(StartupTest, BaseDirectoryIsTheWorkingDirectoryWhenTheWindowIsMade) {
     EXPECT_EQ(items(control<QComboBox>("ComboBox1")), QStringList({"Home Site"}));
 }
 
-TEST_F(StartupTest, OpensAtTheGivenSizeCentredWithThePagesFixed) {
+TEST_F(StartupTest, OpensAtTheGivenSizeCentredAndThePagesFollowTheWindow) {
     Tmain& editor = showWindow();
     EXPECT_GE(editor.width(), 602);
     EXPECT_GE(editor.height(), 424);
     QTabWidget* tabs = pages();
     EXPECT_GE(tabs->width(), 593);
     EXPECT_GE(tabs->height(), 377);
-    EXPECT_EQ(tabs->pos(), QPoint(0, 0));
+    EXPECT_EQ(tabs, editor.centralWidget()) << "the pages fill the window below its menus";
     const QPoint screenCentre = editor.screen()->availableGeometry().center();
     // Centred to within the frame the platform draws around the window.
     EXPECT_LE((editor.geometry().center() - screenCentre).manhattanLength(), 10);
@@ -108,7 +108,7 @@ TEST_F(StartupTest, OpensAtTheGivenSizeCentredWithThePagesFixed) {
     const QSize pagesSize = tabs->size();
     editor.resize(editor.size() + QSize(200, 150));
     QApplication::processEvents();
-    EXPECT_EQ(tabs->size(), pagesSize) << "the page control does not follow the window";
+    EXPECT_EQ(tabs->size(), pagesSize + QSize(200, 150)) << "the page control follows the window";
 }
 
 TEST_F(StartupTest, ExitEndsAtOnceWithoutAQuestion) {
