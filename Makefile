@@ -15,7 +15,9 @@ configure: setup
 build: configure
 	cmake --build $(BUILD)
 
-run: build
+# Only the program and the demo engine: the tests and benchmarks wait for `make test`.
+run: configure
+	cmake --build $(BUILD) --target engbldr demo_engine
 	@bash scripts/run.sh $(BUILD)
 
 test: build

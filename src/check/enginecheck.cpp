@@ -134,6 +134,7 @@ void EngineCheck::dispatch() {
         slot.engine = std::move(*definition);
         slot.jar = {};
         slot.clock.start();
+        emit started(slot.name);
         slot.fetch->start(addPageOf(slot.engine), &slot.jar);
     }
     // Reading goes on once engines have left the queue.

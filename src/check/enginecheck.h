@@ -52,6 +52,7 @@ class EngineCheck : public QObject {
     void setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes);
 
   signals:
+    void started(const QByteArray& engine); // its add page is being read
     void checked(const EngineCheckRow& row);
     void finished(); // every engine has its row
 

@@ -22,6 +22,7 @@
 #include "enginefixture.h"
 #include "hostservers.h"
 #include "shell/checkall/checkallwindow.h"
+#include "shell/help/help.h"
 #include "testserver.h"
 
 namespace {
@@ -216,6 +217,81 @@ TEST_F(CheckAllWindowTest, CancelAndClosingStopTheRun) {
     release = true;
     QTest::qWait(300);
     EXPECT_EQ(servers.requestCount(), 4);
+}
+
+// Engines whose page is being read have a row at once; their verdict takes its place.
+TEST_F(CheckAllWindowTest, EnginesInProgressShowCheckingUntilTheirVerdict) {
+    std::atomic<bool> release = false;
+    HostServers servers(2, [&release](int, const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(10ms);
+        response.set_content(CheckPages::fittingPage("/add.cgi").toStdString(), "text/html");
+    });
+    for (int i = 0; i < 3; ++i)
+        CheckPages::save(workspace.path(), CheckPages::engine("Engine" + QByteArray::number(i),
+                                                              servers.url(i % 2, "add.html"),
+                                                              servers.url(i % 2, "add.cgi")));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    // One request per host at a time: two engines are being read, the third waits.
+    QTRY_COMPARE_WITH_TIMEOUT(servers.requestCount(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(check->table->rowCount(), 2, 5000);
+    EXPECT_EQ(column(*check, CheckAllWindow::VerdictColumn),
+              (QStringList{CheckAllWindow::CheckingText, CheckAllWindow::CheckingText}));
+    EXPECT_EQ(CheckAllWindow::CheckingText, QString::fromUtf8("Checking\u2026"));
+
+    release = true;
+    QTRY_COMPARE_WITH_TIMEOUT(check->status->text(), QString("Done: 3 engines checked"), 10000);
+    EXPECT_EQ(check->table->rowCount(), 3) << "each engine has one row";
+    EXPECT_EQ(column(*check, CheckAllWindow::VerdictColumn), (QStringList{"OK", "OK", "OK"}));
+    check->table->sortByColumn(CheckAllWindow::EngineColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(*check, CheckAllWindow::EngineColumn),
+              (QStringList{"Engine0", "Engine1", "Engine2"}));
+}
+
+TEST_F(CheckAllWindowTest, CancelTakesAwayTheRowsStillChecking) {
+    std::atomic<bool> release = false;
+    HostServers servers(1, [&release](int, const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(10ms);
+        response.set_content(CheckPages::fittingPage("/add.cgi").toStdString(), "text/html");
+    });
+    CheckPages::save(workspace.path(), CheckPages::engine("Slow", servers.url(0, "add.html"),
+                                                          servers.url(0, "add.cgi")));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    QTRY_COMPARE_WITH_TIMEOUT(check->table->rowCount(), 1, 5000);
+    check->cancelButton->click();
+    EXPECT_EQ(check->table->rowCount(), 0);
+    release = true;
+}
+
+// Close, Escape, F1, and the size kept from one opening to the next.
+TEST_F(CheckAllWindowTest, CloseAndEscapeCloseItAndItKeepsItsSize) {
+    CheckPages::save(workspace.path(), CheckPages::engine("Blank", QUrl(), QUrl()));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->closeButton->text(), "Close");
+    EXPECT_EQ(helpContextFor(check->table), 1031);
+    check->resize(700, 390);
+    QPointer<CheckAllWindow> closing = check;
+    check->closeButton->click();
+    QTRY_VERIFY(closing.isNull());
+
+    check = openCheck();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->size(), QSize(700, 390));
+    check->resize(760, 420);
+    check->activateWindow();
+    QTRY_VERIFY(check->isActiveWindow());
+    closing = check;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : check,
+                    Qt::Key_Escape);
+    QTRY_VERIFY(closing.isNull());
+    check = openCheck();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->size(), QSize(760, 420));
+    check->close();
 }
 
 } // namespace

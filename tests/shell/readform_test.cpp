@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "demoserver.h"
@@ -88,6 +90,37 @@ TEST_F(ReadFormTest, GuardedDemoPageFillsTheEngineAndSavesAsThePageImplies) {
     EXPECT_TRUE(saved.endsWith("[Form]\r\nCharset=UTF-8\r\n[Session]\r\nOpenAddPage=1\r\n"
                                "FreshFields=1\r\nFresh1=csrf_token\r\n"))
         << saved.right(120).toStdString();
+}
+
+// The few proposed categories stand alone until the user asks for every row; what is taken
+// does not depend on what is shown.
+TEST_F(ReadFormTest, CategoriesTabShowsTheProposedRowsAlone) {
+    DemoServer demo;
+    setText("aeurl", demo.url("/guarded/add"));
+
+    readFormWith([](ReadFormDialog& dialog) {
+        auto shownRows = [&dialog] {
+            QStringList names;
+            for (int row = 0; row < dialog.rfcats->rowCount(); ++row)
+                if (!dialog.rfcats->isRowHidden(row))
+                    names.append(dialog.rfcats->item(row, 0)->text());
+            return names;
+        };
+        ASSERT_TRUE(dialog.rfcatfilter->isChecked());
+        const QStringList proposed = shownRows();
+        EXPECT_TRUE(dialog.rfcatcount->text().startsWith(QString::number(proposed.size()) +
+                                                         " of 143 categories"))
+            << dialog.rfcatcount->text().toStdString();
+        EXPECT_GE(proposed.size(), 4);
+        EXPECT_LT(proposed.size(), 143);
+        EXPECT_TRUE(proposed.contains("Travel => Hotels")) << proposed.join('|').toStdString();
+        dialog.rfcatfilter->click();
+        EXPECT_EQ(shownRows().size(), 143);
+        dialog.rfcatfilter->click();
+        EXPECT_EQ(shownRows(), proposed);
+        dialog.findChild<QPushButton*>("rfok")->click();
+    });
+    EXPECT_EQ(categoryBox("Travel => Hotels"), "31");
 }
 
 TEST_F(ReadFormTest, CancelInTheReviewChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include <QProgressDialog>
 
+#include "shell/basepage.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "shell/readform/readformdialog.h"
@@ -45,6 +46,7 @@ void ReadForm::readForm() {
                                     editor_.window);
     progress_->setObjectName("readFormProgress");
     progress_->setWindowTitle("Read Form");
+    PageParts::setHelpContext(progress_, HelpTopic::ReadForm);
     progress_->setWindowModality(Qt::NonModal);
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);

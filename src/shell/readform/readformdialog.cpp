@@ -85,10 +85,12 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
       rffields(proposalTable(StandardFieldCount, "Field", "The form's control")),
       rfextras(new QListWidget),
       rfcats(proposalTable(Categories::Count, "Category", "The form's option")),
-      rfcatcount(new QLabel), rfusecharset(new QCheckBox), rfusesession(new QCheckBox),
+      rfcatcount(new QLabel),
+      rfcatfilter(new QCheckBox("Show only the categories with a proposal")), rfusecharset(new QCheckBox), rfusesession(new QCheckBox),
       rfwarnings(new QLabel), reading_(reading), setsCookie_(setsCookie), current_(current) {
     setWindowTitle("Read Form");
     setObjectName("ReadFormDialog");
+    PageParts::setHelpContext(this, HelpTopic::ReadForm);
     formlist->setObjectName("formlist");
     rfaction->setObjectName("rfaction");
     rfmethod->setObjectName("rfmethod");
@@ -98,6 +100,7 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     rfextras->setObjectName("rfextras");
     rfcats->setObjectName("rfcats");
     rfcatcount->setObjectName("rfcatcount");
+    rfcatfilter->setObjectName("rfcatfilter");
     rfusecharset->setObjectName("rfusecharset");
     rfusesession->setObjectName("rfusesession");
     rfwarnings->setObjectName("rfwarnings");
@@ -130,7 +133,12 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
 
     auto* categoriesPage = new QWidget;
     auto* categoriesLayout = new QVBoxLayout(categoriesPage);
-    categoriesLayout->addWidget(rfcatcount);
+    auto* categoriesHead = new QHBoxLayout;
+    categoriesHead->addWidget(rfcatcount);
+    categoriesHead->addStretch(1);
+    categoriesHead->addWidget(rfcatfilter);
+    categoriesLayout->addLayout(categoriesHead);
+    connect(rfcatfilter, &QCheckBox::toggled, this, &ReadFormDialog::filterCategories);
     categoriesLayout->addWidget(rfcats, 1);
 
     auto* tabs = new QTabWidget;
@@ -212,6 +220,10 @@ void ReadFormDialog::showForm(int index) {
     }
     rfcatcount->setText(
         QStringLiteral("%1 of %2 categories got a proposal.").arg(proposed).arg(Categories::Count));
+    // A handful of proposals among every category is found at once when the rest stand aside.
+    rfcatfilter->setEnabled(proposed > 0);
+    rfcatfilter->setChecked(proposed > 0);
+    filterCategories();
 
     const QString charset = proposal_.charset;
     rfusecharset->setText(QStringLiteral("Encode the submission in the form's charset, %1")
@@ -244,4 +256,10 @@ EngineDefinition ReadFormDialog::result() const {
     taken.charset = rfusecharset->isChecked();
     taken.session = rfusesession->isChecked();
     return mergeReview(current_, proposal_, taken);
+}
+
+void ReadFormDialog::filterCategories() {
+    const bool onlyProposed = rfcatfilter->isChecked();
+    for (int i = 0; i < Categories::Count; ++i)
+        rfcats->setRowHidden(i, onlyProposed && proposal_.categories[i].value.isEmpty());
 }

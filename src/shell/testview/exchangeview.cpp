@@ -11,12 +11,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include "files/atomicwrite.h"
 #include "shell/browser.h"
 #include "shell/guard.h"
+#include "shell/help/help.h"
+#include "shell/help/helptopics.h"
 #include "shell/messages.h"
 #include "testrun/basehref.h"
 #include "testrun/curlcommand.h"
@@ -61,11 +64,13 @@ ExchangeView::ExchangeView(QWidget* parent)
       copyCurlButton(button("copyCurlButton", QStringLiteral("Copy as curl"))),
       openInBrowserButton(button("openInBrowserButton", QStringLiteral("Open in Browser"))),
       saveReplyButton(button("saveReplyButton", QStringLiteral("Save Reply..."))) {
+    setProperty(HelpContextProperty, contextNumber(HelpTopic::Exchange));
+    copyCurlButton->setProperty(HelpContextProperty, contextNumber(HelpTopic::CopyAsCurl));
     testList->setObjectName("testList");
     testList->setAccessibleName(QStringLiteral("Tests of this run"));
     testList->setToolTip(QStringLiteral("The last tests of this run: engine, site, status and "
                                         "time. Pick one to see its exchange and its page."));
-    testList->setFixedWidth(125);
+    testList->setMinimumWidth(100);
     testList->setWordWrap(true);
     testList->setTextElideMode(Qt::ElideRight);
     testList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -84,16 +89,24 @@ ExchangeView::ExchangeView(QWidget* parent)
     buttons->addWidget(openInBrowserButton);
     buttons->addWidget(saveReplyButton);
     buttons->addStretch(1);
-    auto* right = new QVBoxLayout;
+    auto* details = new QWidget;
+    auto* right = new QVBoxLayout(details);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(2);
     right->addWidget(exchangeText, 1);
     right->addLayout(buttons);
+    // The user decides how much room the history takes; the details get what grows.
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName("exchangeSplitter");
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(testList);
+    splitter->addWidget(details);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({190, 400});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(4);
-    layout->addWidget(testList);
-    layout->addLayout(right, 1);
+    layout->addWidget(splitter);
 
     connect(testList, &QListWidget::currentRowChanged, this,
             [this](int row) { showTest(row, true); });
@@ -156,8 +169,17 @@ void ExchangeView::showTest(int row, bool byUser) {
     const TestRecord* test = pickedTest();
     QString text;
     if (test) {
-        for (const RequestRecord& request : test->requests)
-            text += ::exchangeText(request) + u'\n';
+        for (const RequestRecord& request : test->requests) {
+            // A request has its reply or its failure once it ends.
+            const bool underWay = request.failure.isEmpty() && request.exchange.replyHead.isEmpty();
+            if (underWay)
+                text += QStringLiteral("\u2500\u2500 %1: %2\n\nThe request is under way: what it "
+                                       "sends and receives shows here once it ends.\n\n")
+                            .arg(request.step,
+                                 QString::fromLatin1(request.url.toEncoded(QUrl::RemoveUserInfo)));
+            else
+                text += ::exchangeText(request) + u'\n';
+        }
     }
     exchangeText->setPlainText(text);
     if (byUser && test && test->lastRequest()) {
