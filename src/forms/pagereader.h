@@ -20,7 +20,9 @@ struct PageReading {
     QList<FormScore> scores; // one per form
     int chosen = -1;         // the form that adds sites, or -1 when none looks like one
     bool close = false;      // another form scored nearly as well: let the user pick
+    QString refusal;         // why the page was not read (nested too deeply); empty when read
 };
 
-// Decodes the page, finds its forms and picks the one with the most standard fields.
+// Decodes the page, finds its forms and picks the one with the most standard fields. A page
+// nested deeper than any real page is refused before it is parsed.
 PageReading readPage(const QByteArray& body, const QByteArray& contentType, const QUrl& finalUrl);
