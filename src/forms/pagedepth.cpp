@@ -197,6 +197,7 @@ struct Entry {
     Name name;
     bool foreign;
     quint32 id = 0; // a formatting element's place in the list of them
+    bool ended = false; // a form past its end tag, still the parent of elements open inside
 };
 
 // A formatting element the parser remembers until its end tag: one cut off by another
@@ -322,6 +323,7 @@ void Model::popTo(qsizetype index, bool closesFormatting) {
         const Entry top = stack_.back();
         stack_.pop_back();
         const unsigned flags = top.foreign ? 0 : flagsOf(top.name);
+        if (top.name == NameSelect && !top.foreign) --selects_;
         if ((flags & Marker) && lists_.size() > 1) {
             closedTotal_ -= closed_.back();
             lists_.pop_back();
@@ -338,6 +340,8 @@ void Model::popTo(qsizetype index, bool closesFormatting) {
             }
         }
     }
+    while (!stack_.empty() && stack_.back().ended)
+        stack_.pop_back();
 }
 
 // Before new content the parser opens again, inside the current element, the formatting
@@ -467,8 +471,11 @@ void Model::endTag(Name name) {
     if (flags & (Void | Ignored)) return;
     if (name == NameForm) {
         // The parser takes only the form off its stack, yet the form stays the parent of
-        // the elements opened inside it: the tree is as deep as before.
+        // the elements open inside it: it counts until they end.
         formOpen_ = false;
+        const qsizetype at = search(same, Scope);
+        if (at >= 0) stack_[at].ended = true;
+        popTo(qsizetype(stack_.size()));
         return;
     }
     qsizetype at = -1;

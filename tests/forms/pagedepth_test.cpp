@@ -79,6 +79,7 @@ const Shape Shapes[] = {
     {"UnclosedLinksInCells", "<table><tr><td><a href=/x>site<td><b>new</table>", true},
     {"UnclosedDefinitions", "<dl><dt>a<dd>b<dt>c<dd>d</dl>", true},
     {"ClosedForms", "<form action=/a><input name=q><input type=submit></form>", true},
+    {"FormsAcrossTableRows", "<table><form action=/a><tr><td><input name=q></form></table>", true},
     {"InlineIcons", "<svg viewBox='0 0 9 9'><path d='M0 0'/><circle r=1/></svg>", true},
 };
 
