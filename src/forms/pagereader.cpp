@@ -46,3 +46,8 @@ PageReading readPage(const QByteArray& body, const QByteArray& contentType, cons
     }
     return reading;
 }
+
+int firstFormShown(const PageReading& reading) {
+    if (reading.forms.isEmpty()) return -1;
+    return reading.chosen >= 0 ? reading.chosen : 0;
+}

@@ -33,7 +33,12 @@ QFuture<PageReading> readPageInBackground(QByteArray body, QByteArray contentTyp
     readers().start([promise, body = std::move(body), contentType = std::move(contentType),
                      finalUrl = std::move(finalUrl)] {
         // Nobody waits any more: the page is not read.
-        if (!promise->isCanceled()) promise->addResult(readPage(body, contentType, finalUrl));
+        if (!promise->isCanceled()) {
+            PageReading reading = readPage(body, contentType, finalUrl);
+            if (const int first = firstFormShown(reading); first >= 0)
+                reading.firstProposal = proposeDefinition(reading.forms[first]);
+            promise->addResult(std::move(reading));
+        }
         promise->finish();
     });
     return future;

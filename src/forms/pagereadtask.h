@@ -9,6 +9,7 @@
 
 #include "forms/pagereader.h"
 
-// Reads the page as readPage does. A future cancelled before its turn reads nothing.
+// Reads the page as readPage does, with the proposal for the form the review opens with.
+// A future cancelled before its turn reads nothing.
 QFuture<PageReading> readPageInBackground(QByteArray body, QByteArray contentType,
                                           QUrl finalUrl);

@@ -144,6 +144,9 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     rfwarnings->setObjectName("rfwarnings");
     rfaction->setMaxLength(INT_MAX);
     rfmethod->addItems({"POST", "GET"});
+    // A form may send 100,000 fields: rows of one height, laid out in batches.
+    rfextras->setUniformItemSizes(true);
+    rfextras->setLayoutMode(QListView::Batched);
     rfwarnings->setWordWrap(true);
     rfwarnings->setTextFormat(Qt::PlainText);
     rfwarnings->setStyleSheet("color: #a00000");
@@ -193,7 +196,7 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     layout->addWidget(buttons);
     resize(760, 540);
 
-    const int first = reading_.chosen >= 0 ? reading_.chosen : 0;
+    const int first = qMax(0, firstFormShown(reading_));
     formlist->setCurrentIndex(first);
     showForm(first);
     connect(formlist, &QComboBox::currentIndexChanged, this, &ReadFormDialog::showForm);
@@ -210,7 +213,9 @@ void ReadFormDialog::chooseForm(int index) {
 void ReadFormDialog::showForm(int index) {
     if (index < 0 || index >= reading_.forms.size()) return;
     const PageForm& form = reading_.forms[index];
-    proposal_ = proposeDefinition(form);
+    // The first form's proposal may come with the reading, made off this thread.
+    const bool ready = index == firstFormShown(reading_) && reading_.firstProposal;
+    proposal_ = ready ? *reading_.firstProposal : proposeDefinition(form);
 
     const ReviewTicks ticks = defaultTicks(proposal_, current_, setsCookie_);
     rfaction->setText(proposal_.action);
