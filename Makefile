@@ -29,6 +29,7 @@ bench: build
 	$(BUILD)/bench/replies/engbldr_reply_bench
 	$(BUILD)/bench/checkall/engbldr_checkall_bench
 	$(BUILD)/bench/net/engbldr_net_bench
+	$(BUILD)/bench/hostile/engbldr_hostile_bench
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build

@@ -9,7 +9,7 @@
 
 #include "engines/catalogue.h"
 #include "net/pagefetch.h"
-#include "forms/pagereader.h"
+#include "forms/pagereadtask.h"
 
 EngineCheck::EngineCheck(QObject* parent) : QObject(parent), reader_(new QTimer(this)) {
     reader_->setInterval(0);
@@ -55,6 +55,13 @@ void EngineCheck::cancel() {
     running_ = false;
     reader_->stop();
     waiting_.clear();
+    for (QFutureWatcher<PageReading>* watcher : std::as_const(reading_)) {
+        // Its thread ends on its own; the reading is dropped.
+        watcher->disconnect(this);
+        watcher->future().cancel();
+        watcher->deleteLater();
+    }
+    reading_.clear();
     for (Slot& slot : slots_)
         if (slot.busy) {
             slot.fetch->cancel();
@@ -117,7 +124,7 @@ bool EngineCheck::hostBusy(const QString& host) const {
 
 void EngineCheck::dispatch() {
     for (Slot& slot : slots_) {
-        if (!running_) return;
+        if (!running_ || reading_.size() >= MaxReading) return;
         if (slot.busy) continue;
         // The first waiting engine whose host has no request running.
         qsizetype next = 0;
@@ -160,11 +167,27 @@ void EngineCheck::onFetched(Slot& slot) {
     const QByteArray name = slot.name;
     const EngineDefinition engine = std::move(slot.engine);
     release(slot);
+    auto* watcher = new QFutureWatcher<PageReading>(this);
+    reading_.append(watcher);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [=, this] { onRead(watcher, name, engine, page.address, ms); });
+    watcher->setFuture(readPageInBackground(page.body, page.contentType, page.address));
     dispatch();
-    const PageReading reading = readPage(page.body, page.contentType, page.address);
-    const FormCheck check = compareWithPage(engine, reading, page.address);
-    report({name, check.verdict, check.details.join(QStringLiteral("; ")), ms});
-    finishIfDone();
+}
+
+void EngineCheck::onRead(QFutureWatcher<PageReading>* watcher, const QByteArray& name,
+                         const EngineDefinition& engine, const QUrl& address, qint64 ms) {
+    reading_.removeOne(watcher);
+    watcher->deleteLater();
+    const PageReading reading = watcher->future().result();
+    if (!reading.refusal.isEmpty()) {
+        report({name, CheckVerdict::Unreachable,
+                QStringLiteral("The add page was not read: %1").arg(reading.refusal), ms});
+    } else {
+        const FormCheck check = compareWithPage(engine, reading, address);
+        report({name, check.verdict, check.details.join(QStringLiteral("; ")), ms});
+    }
+    dispatch();
 }
 
 void EngineCheck::onFailed(Slot& slot, const QString& message) {

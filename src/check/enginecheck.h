@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -34,6 +35,9 @@ class EngineCheck : public QObject {
     // Engines read ahead of their turn, so that the next request can go to a free host; the
     // rest of the catalogue waits unread, so memory stays the same however long it is.
     static constexpr int ReadAhead = 256;
+    // Pages fetched and waiting to be read on other threads, so that no page stalls the
+    // window; no further page is fetched while this many wait, so memory stays bounded.
+    static constexpr int MaxReading = MaxRunning;
 
     explicit EngineCheck(QObject* parent = nullptr);
     ~EngineCheck() override;
@@ -80,6 +84,8 @@ class EngineCheck : public QObject {
     bool hostBusy(const QString& host) const;
     void onFetched(Slot& slot);
     void onFailed(Slot& slot, const QString& message);
+    void onRead(QFutureWatcher<PageReading>* watcher, const QByteArray& name,
+                const EngineDefinition& engine, const QUrl& address, qint64 ms);
     void report(EngineCheckRow row);
     void release(Slot& slot);
 
@@ -89,6 +95,7 @@ class EngineCheck : public QObject {
     QList<Waiting> waiting_;
     std::array<Slot, MaxRunning> slots_;
     QTimer* reader_;
+    QList<QFutureWatcher<PageReading>*> reading_;
     int done_ = 0;
     bool running_ = false;
 };

@@ -1,5 +1,7 @@
 #include "forms/review.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 #include "files/cp1252.h"
@@ -43,9 +45,12 @@ ReviewTicks defaultTicks(const FormProposal& proposal, const EngineDefinition& c
 
 QStringList fieldChoices(const PageForm& form) {
     QStringList names{QString()};
+    QSet<QString> seen; // a form may have a hundred thousand controls
     for (const FormControl& control : form.controls)
-        if (!control.name.isEmpty() && !names.contains(control.name) && isFilledIn(control))
+        if (!control.name.isEmpty() && isFilledIn(control) && !seen.contains(control.name)) {
+            seen.insert(control.name);
             names.append(control.name);
+        }
     return names;
 }
 

@@ -223,4 +223,54 @@ TEST_F(ReadFormTest, CancelWhileReadingStopsItAndChangesNothing) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// Hostile pages are read on another thread: the window stays up, and a page nested deeper
+// than any real page is refused with the reason, before the parser could crash on it.
+TEST_F(ReadFormTest, DeeplyNestedPageIsRefusedWithTheReason) {
+    TestServer server;
+    server.onGet("/deep", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body>" + [] {
+                                     std::string tags;
+                                     for (int i = 0; i < 300'000; ++i)
+                                         tags += "<b>";
+                                     return tags;
+                                 }() + "<form action=/x><input name=url></form>",
+                             "text/html");
+    });
+    server.start();
+    setText("aeurl", server.url("/deep").toString());
+    const QStringList before = editorState();
+
+    pressReadForm();
+
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].text,
+              "Read Form could not read " + server.url("/deep").toString() +
+                  ": the page nests its elements more than 4000 levels deep, which no real add "
+                  "page does.");
+    EXPECT_EQ(editorState(), before);
+}
+
+TEST_F(ReadFormTest, ReadingPastItsTimeLimitIsGivenUp) {
+    TestServer server;
+    server.onGet("/big", [](const httplib::Request&, httplib::Response& response) {
+        std::string page = "<form action=/x><input name=url></form>";
+        for (int i = 0; i < 100'000; ++i)
+            page += "<p><a href=/s>site</a> <b>text</b></p>\n";
+        response.set_content(page, "text/html");
+    });
+    server.start();
+    setText("aeurl", server.url("/big").toString());
+    const QStringList before = editorState();
+    window().findChild<ReadForm*>("readForm")->setReadLimitForTests(1);
+
+    pressReadForm();
+
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].text,
+              "Read Form could not read " + server.url("/big").toString() +
+                  ": reading the page took longer than 0 seconds.");
+    EXPECT_EQ(editorState(), before);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no review follows";
+}
+
 } // namespace

@@ -45,6 +45,9 @@ class ReadFormDialog : public QDialog {
     QCheckBox* const rfusesession; // open the add page first, with the fresh fields
     QLabel* const rfwarnings;
 
+    // A box lists at most this many of the form's choices; a field box takes any name typed.
+    static constexpr int MaxListedChoices = 1000;
+
   private:
     void showForm(int index);
     // Hides the category rows without a proposal while the filter is ticked.
