@@ -26,7 +26,8 @@ void printError(const QString& text) {
 QString alignedRows(const QList<QStringList>& rows) {
     QList<qsizetype> widths;
     for (const QStringList& row : rows)
-        for (qsizetype c = 0; c < row.size(); ++c) {
+        // A row's last cell is not padded, so it widens no column.
+        for (qsizetype c = 0; c + 1 < row.size(); ++c) {
             if (c == widths.size()) widths.append(0);
             widths[c] = qMax(widths[c], row[c].size());
         }

@@ -14,7 +14,7 @@ void printOut(const QByteArray& bytes);
 void printOut(const QString& text);
 void printError(const QString& text);
 
-// Rows whose columns line up: each cell padded to its column's widest, the last one not.
+// Rows whose columns line up: each cell padded to its column's widest, a row's last one not.
 QString alignedRows(const QList<QStringList>& rows);
 
 // The document indented, ended by a line break.
