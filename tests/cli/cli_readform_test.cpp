@@ -118,7 +118,7 @@ TEST_F(CliReadFormTest, PrintsTheProposalAndRefusesToReplaceAnEngineUnasked) {
     const CliResult text = runCli({"read-form", address});
     EXPECT_EQ(text.exitCode, 0);
     for (const QString& line :
-         {"*  Form 2 \"add\": POST " + server.url("/add.cgi").toString() + " (4 standard fields)",
+         {"*  Form 2 \"add\": POST " + server.url("/add.cgi").toString() + " (5 standard fields)",
           QStringLiteral("  URL          url"), QStringLiteral("  token  abc")})
         EXPECT_TRUE(text.text().contains(line)) << line.toStdString() << "\n" << text.out.constData();
 
@@ -134,8 +134,11 @@ TEST_F(CliReadFormTest, PrintsTheProposalAndRefusesToReplaceAnEngineUnasked) {
                            "Try 'engbldr-cli read-form --help'.\n");
     EXPECT_EQ(server.requestCount(), requests);
     EXPECT_EQ(readBytes(base + "/data/Mine.tnx"), before + "\r\n; kept\r\n");
+    // Replacing saves as Save Engine saves over an engine: every key written anew.
+    const EngineDefinition first = *loadEngine(base, "Mine").engine;
+    writeBytes(base + "/data/Mine.tnx", "[SITE]\r\nMETHOD=GET\r\n[Session]\r\nOpenAddPage=0\r\n");
     EXPECT_EQ(runCli({"read-form", address, "--save", "Mine", "--replace"}, base).exitCode, 0);
-    EXPECT_EQ(readBytes(base + "/data/Mine.tnx"), before);
+    EXPECT_EQ(*loadEngine(base, "Mine").engine, first);
     EXPECT_EQ(readBytes(base + "/data/custeng.tnx"), "Mine\r\n");
     EXPECT_EQ(runCli({"read-form", address, "--save", "a/b"}, base).exitCode, 2);
 
