@@ -14,7 +14,7 @@
 #include "files/cp1252.h"
 #include "files/csvtext.h"
 #include "forms/pagereader.h"
-#include "forms/proposeddefinition.h"
+#include "forms/review.h"
 #include "net/pagefetch.h"
 
 namespace Cli {
@@ -58,6 +58,30 @@ QString describeForm(const PageForm& form, const FormScore& score, int index) {
         .arg(index + 1)
         .arg(name, form.method, form.action)
         .arg(score.matchedFields);
+}
+
+// The review opened on `current` and accepted as it stands: the rows it ticks, each with the
+// entry its box shows first.
+EngineDefinition acceptedReview(const PageForm& form, const FormProposal& proposal,
+                                bool setsCookie, const EngineDefinition& current) {
+    const ReviewTicks ticks = defaultTicks(proposal, current, setsCookie);
+    ReviewTaken taken;
+    if (ticks.action) taken.action = proposal.action;
+    if (ticks.method) taken.method = proposal.method;
+    for (int f = 0; f < StandardFieldCount; ++f)
+        if (ticks.fields[f]) taken.fields[f] = proposal.fields[f];
+    const QList<ReviewOption> options =
+        categoryOptions(form, proposal.fields[static_cast<int>(StandardField::Category)]);
+    for (int i = 0; i < Categories::Count; ++i)
+        if (ticks.categories[i]) {
+            const CategoryRow row = categoryRow(options, proposal.categories[i]);
+            taken.categories[i] = row.options.value(row.selected).value;
+        }
+    for (const ReviewExtra& extra : reviewExtras(proposal, current))
+        if (extra.ticked) taken.extras.append(extra.entry);
+    taken.charset = ticks.charset;
+    taken.session = ticks.session;
+    return mergeReview(current, proposal, taken);
 }
 
 // Refuses a save that would replace an engine, before the page is read.
@@ -111,10 +135,12 @@ int runReadForm(const Arguments& arguments, const QString& baseDir) {
 
     QString saved;
     if (!saveName.isEmpty()) {
-        EngineDefinition base;
-        base.name = saveName;
-        base.addUrl = toCp1252Lossy(address);
-        const EngineDefinition engine = proposedDefinition(proposal, page.setsCookie, base);
+        // The editor of a new engine: its name and the add page typed, the method box's first.
+        EngineDefinition editor;
+        editor.name = saveName;
+        editor.addUrl = toCp1252Lossy(address);
+        editor.method = "POST";
+        const EngineDefinition engine = acceptedReview(form, proposal, page.setsCookie, editor);
         if (std::optional<QString> failure = saveEngine(baseDir, engine)) {
             printError(QStringLiteral("engbldr-cli: %1\n").arg(*failure));
             return Failed;
@@ -143,14 +169,13 @@ int runReadForm(const Arguments& arguments, const QString& baseDir) {
     }
     QJsonArray extras;
     QList<QStringList> extraRows;
-    for (const ProposedExtra& extra : proposal.extras) {
-        extras.append(QJsonObject{
-            {"name", extra.name}, {"value", extra.value}, {"storable", extra.fitsCp1252}});
-        extraRows.append({QString(), extra.name,
-                          extra.fitsCp1252 ? extra.value
-                                           : extra.value + QStringLiteral(
-                                                               "  (left out: an engine file "
-                                                               "cannot hold this text)")});
+    const QList<ReviewExtra> reviewed = reviewExtras(proposal, EngineDefinition{});
+    for (qsizetype i = 0; i < proposal.extras.size(); ++i) {
+        const ProposedExtra& extra = proposal.extras[i];
+        const bool storable = !reviewed.value(i).entry.isEmpty();
+        extras.append(
+            QJsonObject{{"name", extra.name}, {"value", extra.value}, {"storable", storable}});
+        extraRows.append({QString(), reviewed.value(i).text});
     }
     QJsonArray categories;
     QList<QStringList> categoryRows;

@@ -119,7 +119,7 @@ TEST_F(CliReadFormTest, PrintsTheProposalAndRefusesToReplaceAnEngineUnasked) {
     EXPECT_EQ(text.exitCode, 0);
     for (const QString& line :
          {"*  Form 2 \"add\": POST " + server.url("/add.cgi").toString() + " (5 standard fields)",
-          QStringLiteral("  URL          url"), QStringLiteral("  token  abc")})
+          QStringLiteral("  URL          url"), QStringLiteral("  token,abc")})
         EXPECT_TRUE(text.text().contains(line)) << line.toStdString() << "\n" << text.out.constData();
 
     // --save refuses an engine that exists before the page is read, and changes nothing.
