@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 QJsonObject CliResult::json() const {
     return QJsonDocument::fromJson(out).object();
@@ -17,7 +18,8 @@ CliResult runCli(const QStringList& arguments, const QString& workingDir) {
     if (!workingDir.isEmpty()) process.setWorkingDirectory(workingDir);
     process.start(QStringLiteral(ENGBLDR_CLI), arguments);
     CliResult result;
-    if (!process.waitForFinished(120 * 1000)) {
+    // The event loop runs meanwhile: some test servers answer from it.
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120 * 1000)) {
         process.kill();
         process.waitForFinished();
         result.err = "the program did not end";
