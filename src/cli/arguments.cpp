@@ -65,7 +65,8 @@ const char* const ExitCodes = "Exit codes:\n"
 const char* const CommonOptions =
     "  --workspace DIR  the folder holding data/ and sites/ (default: the current folder)\n"
     "  --format FORMAT  text (default), json or csv%1\n"
-    "  -q, --quiet      print only what needs attention; no progress line\n"
+    "  -q, --quiet      no progress line or summary: check prints only the engines\n"
+    "                   that need attention, test prints only a failure\n"
     "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n";
 

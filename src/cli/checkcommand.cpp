@@ -147,11 +147,9 @@ class CheckPrinter {
             break;
         default:
             if (arguments_.quiet && !needsAttention(row.verdict)) break;
-            printOut((name.leftJustified(nameWidth_ + 2) +
-                      verdictText(row.verdict).leftJustified(11) + time.rightJustified(9) +
-                      QStringLiteral("  ") + row.details)
-                         .trimmed() +
-                     u'\n');
+            printOut(alignedRows({{name.leftJustified(nameWidth_),
+                                   verdictText(row.verdict).leftJustified(11),
+                                   time.rightJustified(7), row.details}}));
         }
         printed_ = true;
         std::fflush(stdout);

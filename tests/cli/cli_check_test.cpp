@@ -1,6 +1,8 @@
 // engbldr-cli check: the window's verdicts, in every format, with its exit code.
 
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +168,32 @@ TEST_F(CliCheckTest, ChecksOnlyTheEnginesNamed) {
     EXPECT_TRUE(unknown.err.startsWith("engbldr-cli: there is no engine named 'Fitz' in "));
     EXPECT_TRUE(unknown.out.isEmpty());
     EXPECT_EQ(server.requestCount(), 2u); // the refused line read no page
+}
+
+TEST_F(CliCheckTest, ShowsAProgressLineOnlyOnATerminal) {
+    // `script` gives the program a terminal; its output goes elsewhere, so only the error
+    // stream reaches the terminal.
+    const QString script = QStandardPaths::findExecutable("script");
+    if (script.isEmpty()) GTEST_SKIP() << "no script program to lend a terminal";
+    auto onTerminal = [&](const QString& options) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(environment);
+        process.start(script, {"-qec",
+                               QStringLiteral("'%1' check %2 --workspace '%3' >/dev/null")
+                                   .arg(ENGBLDR_CLI, options, base()),
+                               "/dev/null"});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1);
+        return process.readAllStandardOutput();
+    };
+    const QByteArray shown = onTerminal({});
+    EXPECT_TRUE(shown.startsWith("\rChecking: 0 of 6 engines")) << shown.constData();
+    EXPECT_TRUE(shown.contains("\rChecking: 6 of 6 engines")) << shown.constData();
+    EXPECT_TRUE(shown.endsWith("\r\x1b[K")) << shown.constData(); // the line is gone at the end
+    EXPECT_EQ(onTerminal("--quiet"), "");
 }
 
 } // namespace
