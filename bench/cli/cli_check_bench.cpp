@@ -83,11 +83,12 @@ struct Run {
 Run runCheck(const QString& baseDir, const QString& outPath) {
     const QByteArray program = ENGBLDR_CLI;
     const QByteArray workspace = QFile::encodeName(baseDir);
-    const char* argv[] = {program.constData(), "check", "--format", "json", "--workspace",
+    const char* argv[] = {program.constData(),   "check", "--format", "json", "--workspace",
                           workspace.constData(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, QFile::encodeName(outPath).constData(),
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                     QFile::encodeName(outPath).constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Run run;
     QElapsedTimer clock;
@@ -118,8 +119,8 @@ int main(int argc, char* argv[]) {
     std::printf("engbldr-cli check: %d hosts, each page after %d ms, %d requests at once, 1 per "
                 "host\n",
                 Hosts, DelayMs, MaxRunning);
-    std::printf("%8s %9s %9s %7s %10s %6s\n", "engines", "time ms", "ideal ms", "ratio",
-                "peak MiB", "OK");
+    std::printf("%8s %9s %9s %7s %10s %6s\n", "engines", "time ms", "ideal ms", "ratio", "peak MiB",
+                "OK");
     bool within = true;
     long firstPeak = -1;
     for (const int count : Counts) {
@@ -128,17 +129,18 @@ int main(int argc, char* argv[]) {
         const QString out = dir.filePath(QStringLiteral("check.json"));
         const Run run = runCheck(dir.path(), out);
         QFile file(out);
-        const QJsonObject summary =
-            file.open(QIODevice::ReadOnly)
-                ? QJsonDocument::fromJson(file.readAll()).object()[QLatin1String("summary")].toObject()
-                : QJsonObject();
+        const QJsonObject summary = file.open(QIODevice::ReadOnly)
+                                        ? QJsonDocument::fromJson(file.readAll())
+                                              .object()[QLatin1String("summary")]
+                                              .toObject()
+                                        : QJsonObject();
         const int ok = summary[QLatin1String("ok")].toInt(-1);
         const double ideal = double(count) * DelayMs / MaxRunning;
         const double ratio = run.elapsedMs / ideal;
         if (firstPeak < 0) firstPeak = run.peakKiB;
         const double growthMiB = (run.peakKiB - firstPeak) / 1024.0;
-        const bool held = run.exitCode == 0 && ok == count && ratio <= RatioLimit &&
-                          growthMiB <= FlatLimitMiB;
+        const bool held =
+            run.exitCode == 0 && ok == count && ratio <= RatioLimit && growthMiB <= FlatLimitMiB;
         within = within && held;
         std::printf("%8d %9lld %9.0f %7.2f %10.1f %6d%s\n", count, run.elapsedMs, ideal, ratio,
                     run.peakKiB / 1024.0, ok, held ? "" : "  << over the limit");

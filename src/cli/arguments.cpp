@@ -18,7 +18,8 @@ struct CommandInfo {
 };
 
 const std::array<CommandInfo, 5> Commands{{
-    {Command::List, "list", 0, 0, "list", "List the engines of the catalogue: name, add page, action and method.", ""},
+    {Command::List, "list", 0, 0, "list",
+     "List the engines of the catalogue: name, add page, action and method.", ""},
     {Command::Show, "show", 1, 1, "show NAME", "Show the definition of the engine NAME.", ""},
     {Command::Test, "test", 1, 1, "test NAME --site SITE [--reply FILE] [--exchange] [--dry-run]",
      "Test the engine NAME with the site SITE as Test Engine does, without saving anything:\n"
@@ -75,8 +76,7 @@ QString* valueTarget(Arguments& arguments, const QString& name, Command command)
     if (name == QLatin1String("--workspace")) return &arguments.workspace;
     if (command == Command::Test && name == QLatin1String("--site")) return &arguments.site;
     if (command == Command::Test && name == QLatin1String("--reply")) return &arguments.replyFile;
-    if (command == Command::ReadForm && name == QLatin1String("--save"))
-        return &arguments.saveName;
+    if (command == Command::ReadForm && name == QLatin1String("--save")) return &arguments.saveName;
     return nullptr;
 }
 
@@ -85,8 +85,7 @@ bool* flagTarget(Arguments& arguments, const QString& name, Command command) {
     if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) return &arguments.quiet;
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) return &arguments.help;
     if (name == QLatin1String("--version")) return &arguments.version;
-    if (command == Command::Test && name == QLatin1String("--exchange"))
-        return &arguments.exchange;
+    if (command == Command::Test && name == QLatin1String("--exchange")) return &arguments.exchange;
     if (command == Command::Test && name == QLatin1String("--dry-run")) return &arguments.dryRun;
     if (command == Command::ReadForm && name == QLatin1String("--replace"))
         return &arguments.replace;
@@ -131,8 +130,8 @@ Parsed parseArguments(const QStringList& line) {
         }
         QString name = word;
         std::optional<QString> value;
-        if (const qsizetype equals = word.indexOf(u'='); word.startsWith(QLatin1String("--")) &&
-                                                         equals > 0) {
+        if (const qsizetype equals = word.indexOf(u'=');
+            word.startsWith(QLatin1String("--")) && equals > 0) {
             name = word.left(equals);
             value = word.mid(equals + 1);
         }
@@ -147,8 +146,7 @@ Parsed parseArguments(const QStringList& line) {
             continue;
         }
         if (bool* flag = flagTarget(arguments, name, arguments.command)) {
-            if (value)
-                return refuse(QStringLiteral("the option '%1' takes no value").arg(name));
+            if (value) return refuse(QStringLiteral("the option '%1' takes no value").arg(name));
             *flag = true;
             continue;
         }
@@ -205,10 +203,11 @@ QString helpText(Command command) {
             "Commands:\n");
         for (const CommandInfo& each : Commands)
             text += QStringLiteral("  %1\n").arg(QString::fromLatin1(each.usage));
-        text += QStringLiteral("\nOptions of every command:\n") +
-                QString::fromLatin1(CommonOptions).arg(QStringLiteral(" (check: also junit)")) +
-                QStringLiteral("\n'engbldr-cli COMMAND --help' tells a command's own options.\n\n") +
-                QString::fromLatin1(ExitCodes);
+        text +=
+            QStringLiteral("\nOptions of every command:\n") +
+            QString::fromLatin1(CommonOptions).arg(QStringLiteral(" (check: also junit)")) +
+            QStringLiteral("\n'engbldr-cli COMMAND --help' tells a command's own options.\n\n") +
+            QString::fromLatin1(ExitCodes);
         return text;
     }
     QString text = QStringLiteral("Usage: engbldr-cli %1 [OPTION]...\n%2\n\nOptions:\n")

@@ -3,8 +3,8 @@
 // output is the same from one run to the next and nothing waits for the whole check.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,15 +95,16 @@ class CheckPrinter {
         switch (arguments_.format) {
         case Format::Json: {
             QJsonObject summary{{"total", done_}};
-            for (const auto& [verdict, key] :
-                 {std::pair{CheckVerdict::Ok, "ok"}, {CheckVerdict::Changed, "changed"},
-                  {CheckVerdict::Unreachable, "unreachable"}, {CheckVerdict::NoAddPage, "noAddPage"},
-                  {CheckVerdict::Unreadable, "cannotRead"}})
+            for (const auto& [verdict, key] : {std::pair{CheckVerdict::Ok, "ok"},
+                                               {CheckVerdict::Changed, "changed"},
+                                               {CheckVerdict::Unreachable, "unreachable"},
+                                               {CheckVerdict::NoAddPage, "noAddPage"},
+                                               {CheckVerdict::Unreadable, "cannotRead"}})
                 summary.insert(QLatin1String(key), counts_[int(verdict)]);
-            printOut(QStringLiteral("%1    ],\n    \"summary\": %2\n}\n")
-                         .arg(done_ ? QStringLiteral("\n") : QString(),
-                              QString::fromUtf8(QJsonDocument(summary).toJson(
-                                  QJsonDocument::Compact))));
+            printOut(
+                QStringLiteral("%1    ],\n    \"summary\": %2\n}\n")
+                    .arg(done_ ? QStringLiteral("\n") : QString(),
+                         QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact))));
             break;
         }
         case Format::Junit:
@@ -147,9 +148,9 @@ class CheckPrinter {
             break;
         default:
             if (arguments_.quiet && !needsAttention(row.verdict)) break;
-            printOut(alignedRows({{name.leftJustified(nameWidth_),
-                                   verdictText(row.verdict).leftJustified(11),
-                                   time.rightJustified(7), row.details}}));
+            printOut(alignedRows(
+                {{name.leftJustified(nameWidth_), verdictText(row.verdict).leftJustified(11),
+                  time.rightJustified(7), row.details}}));
         }
         printed_ = true;
         std::fflush(stdout);
@@ -161,8 +162,8 @@ class CheckPrinter {
              {CheckVerdict::Ok, CheckVerdict::Changed, CheckVerdict::Unreachable,
               CheckVerdict::NoAddPage, CheckVerdict::Unreadable})
             if (counts_[int(verdict)])
-                parts.append(QStringLiteral("%1 %2").arg(counts_[int(verdict)]).arg(
-                    verdictText(verdict)));
+                parts.append(
+                    QStringLiteral("%1 %2").arg(counts_[int(verdict)]).arg(verdictText(verdict)));
         return QStringLiteral("Done: %1 engines checked%2\n")
             .arg(done_)
             .arg(parts.isEmpty() ? QString() : QStringLiteral(": ") + parts.join(", "));
@@ -271,9 +272,9 @@ int runCheck(const Arguments& arguments, const QString& baseDir) {
             const std::optional<QByteArray> name = toCp1252(given);
             if (!name || (!catalogue.entries.contains(*name) &&
                           !QFileInfo::exists(definitionPath(baseDir, *name)))) {
-                printError(usageError(Command::Check,
-                                      QStringLiteral("there is no engine named '%1' in %2")
-                                          .arg(given, QDir::toNativeSeparators(baseDir))));
+                printError(
+                    usageError(Command::Check, QStringLiteral("there is no engine named '%1' in %2")
+                                                   .arg(given, QDir::toNativeSeparators(baseDir))));
                 return BadUsage;
             }
             names.append(*name);
@@ -294,8 +295,9 @@ int runCheck(const Arguments& arguments, const QString& baseDir) {
     EngineCheck check;
     QObject::connect(&check, &EngineCheck::checked, &check,
                      [&printer](const EngineCheckRow& row) { printer.add(row); });
-    QObject::connect(&check, &EngineCheck::finished, &check, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &check, &EngineCheck::finished, &check, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     QElapsedTimer clock;
     clock.start();
     printer.begin();

@@ -72,8 +72,10 @@ int runList(const Arguments& arguments, const QString& baseDir) {
     default:
         for (QStringList& row : rows) {
             // A definition that cannot be read says why in place of its pages.
-            if (!row[4].isEmpty()) row = QStringList{row[0], QStringLiteral("Cannot read: ") + row[4]};
-            else row.removeLast();
+            if (!row[4].isEmpty())
+                row = QStringList{row[0], QStringLiteral("Cannot read: ") + row[4]};
+            else
+                row.removeLast();
         }
         rows.prepend({"ENGINE", "ADD PAGE", "ACTION", "METHOD"});
         printOut(alignedRows(rows));
@@ -154,8 +156,8 @@ int runShow(const Arguments& arguments, const QString& baseDir) {
     default: {
         QString out = alignedRows(head);
         out += QStringLiteral("\nFields:\n") + alignedRows(fieldRows);
-        out += QStringLiteral("\nExtra fields (%1):\n").arg(extraRows.size()) +
-               alignedRows(extraRows);
+        out +=
+            QStringLiteral("\nExtra fields (%1):\n").arg(extraRows.size()) + alignedRows(extraRows);
         out += QStringLiteral("\nCategories (%1 of %2 translated):\n")
                    .arg(categoryRows.size())
                    .arg(Categories::Count) +

@@ -26,8 +26,7 @@ const QString AddPageFailure = QStringLiteral("Opening the add page: ");
 } // namespace
 
 EngineRun::EngineRun(const Setup& setup, QObject* parent)
-    : QObject(parent), setup_(setup), client_(new HttpClient(this)),
-      addPage_(new PageFetch(this)) {
+    : QObject(parent), setup_(setup), client_(new HttpClient(this)), addPage_(new PageFetch(this)) {
     connect(addPage_, &PageFetch::fetched, this, [this] {
         endRequest(addPage_->client(), addPage_->page().body);
         submitThroughAddPage();
@@ -107,8 +106,9 @@ void EngineRun::submitThroughAddPage() {
         takeFreshValues(plan_.fields, reading.forms[form], plan_.options.freshFields);
     if (!missing.isEmpty()) {
         endStep();
-        reportFailure(AddPageFailure + QStringLiteral("its form has no field %1")
-                                           .arg(missing.join(QStringLiteral(", "))));
+        reportFailure(
+            AddPageFailure +
+            QStringLiteral("its form has no field %1").arg(missing.join(QStringLiteral(", "))));
         return;
     }
     formRequest(plan_);

@@ -62,8 +62,8 @@ QString describeForm(const PageForm& form, const FormScore& score, int index) {
 
 // The review opened on `current` and accepted as it stands: the rows it ticks, each with the
 // entry its box shows first.
-EngineDefinition acceptedReview(const PageForm& form, const FormProposal& proposal,
-                                bool setsCookie, const EngineDefinition& current) {
+EngineDefinition acceptedReview(const PageForm& form, const FormProposal& proposal, bool setsCookie,
+                                const EngineDefinition& current) {
     const ReviewTicks ticks = defaultTicks(proposal, current, setsCookie);
     ReviewTaken taken;
     if (ticks.action) taken.action = proposal.action;
@@ -104,9 +104,9 @@ std::optional<QString> saveRefusal(const Arguments& arguments, const QString& ba
 int runReadForm(const Arguments& arguments, const QString& baseDir) {
     const QString address = arguments.names.first().trimmed();
     if (const QString problem = PageFetch::unusableAddress(address); !problem.isEmpty()) {
-        printError(usageError(Command::ReadForm,
-                              QStringLiteral("cannot read the add page '%1': %2")
-                                  .arg(address, problem)));
+        printError(
+            usageError(Command::ReadForm,
+                       QStringLiteral("cannot read the add page '%1': %2").arg(address, problem)));
         return BadUsage;
     }
     QByteArray saveName;
@@ -191,26 +191,24 @@ int runReadForm(const Arguments& arguments, const QString& baseDir) {
 
     switch (arguments.format) {
     case Format::Json:
-        printOut(jsonText({{"address", page.address.toString()},
-                           {"encoding", reading.encoding},
-                           {"setsCookie", page.setsCookie},
-                           {"forms", forms},
-                           {"chosen", reading.chosen >= 0 ? QJsonValue(reading.chosen + 1)
-                                                          : QJsonValue()},
-                           {"close", reading.close},
-                           {"proposal",
-                            QJsonObject{{"form", shown + 1},
-                                        {"action", proposal.action},
-                                        {"method", proposal.method},
-                                        {"charset", proposal.charset},
-                                        {"fields", fields},
-                                        {"extraFields", extras},
-                                        {"freshFields",
-                                         QJsonArray::fromStringList(proposal.freshFields)},
-                                        {"categories", categories},
-                                        {"warnings", QJsonArray::fromStringList(
-                                                         proposal.warnings)}}},
-                           {"saved", saved.isEmpty() ? QJsonValue() : QJsonValue(saved)}}));
+        printOut(jsonText(
+            {{"address", page.address.toString()},
+             {"encoding", reading.encoding},
+             {"setsCookie", page.setsCookie},
+             {"forms", forms},
+             {"chosen", reading.chosen >= 0 ? QJsonValue(reading.chosen + 1) : QJsonValue()},
+             {"close", reading.close},
+             {"proposal",
+              QJsonObject{{"form", shown + 1},
+                          {"action", proposal.action},
+                          {"method", proposal.method},
+                          {"charset", proposal.charset},
+                          {"fields", fields},
+                          {"extraFields", extras},
+                          {"freshFields", QJsonArray::fromStringList(proposal.freshFields)},
+                          {"categories", categories},
+                          {"warnings", QJsonArray::fromStringList(proposal.warnings)}}},
+             {"saved", saved.isEmpty() ? QJsonValue() : QJsonValue(saved)}}));
         break;
     case Format::Csv: {
         QList<QStringList> rows{{"Item", "Name", "Value"}};
@@ -233,10 +231,10 @@ int runReadForm(const Arguments& arguments, const QString& baseDir) {
         break;
     }
     default: {
-        QString out = alignedRows({{"Page:", page.address.toString()},
-                                   {"Read as:", reading.encoding},
-                                   {"Session:", page.setsCookie ? "the page sets a cookie"
-                                                                : "no cookie"}});
+        QString out =
+            alignedRows({{"Page:", page.address.toString()},
+                         {"Read as:", reading.encoding},
+                         {"Session:", page.setsCookie ? "the page sets a cookie" : "no cookie"}});
         out += QStringLiteral("\nForms (* the one that adds sites):\n") + alignedRows(formRows);
         if (reading.chosen < 0)
             out += QStringLiteral("No form looks like an add form; form 1 is proposed.\n");
@@ -249,8 +247,8 @@ int runReadForm(const Arguments& arguments, const QString& baseDir) {
             head.append({"Fetched fresh:", proposal.freshFields.join(u' ')});
         out += QStringLiteral("\nProposal of form %1:\n").arg(shown + 1) + alignedRows(head);
         out += QStringLiteral("\nFields:\n") + alignedRows(fieldRows);
-        out += QStringLiteral("\nExtra fields (%1):\n").arg(extraRows.size()) +
-               alignedRows(extraRows);
+        out +=
+            QStringLiteral("\nExtra fields (%1):\n").arg(extraRows.size()) + alignedRows(extraRows);
         out += QStringLiteral("\n%1 of %2 categories got a proposal.\n")
                    .arg(categoryRows.size())
                    .arg(Categories::Count) +

@@ -41,8 +41,8 @@ QString methodName(HttpClient::Method method) {
 // the client's own agent, the form's content type and the body. The client adds Host,
 // Accept, Connection and Content-Length as it sends.
 QByteArray plannedRequest(const TestPlan& plan) {
-    QByteArray target = plan.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority |
-                                           QUrl::RemoveFragment);
+    QByteArray target =
+        plan.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/')) target.prepend('/');
     QByteArray request = methodName(plan.method).toLatin1() + ' ' + target + " HTTP/1.1\r\n";
     request += "User-Agent: " + HttpClient::UserAgent + "\r\n";
@@ -82,16 +82,16 @@ Outcome runForReal(const QString& baseDir, const Tsiteload& sites, Tform1& recor
     // A failure follows the end of its request: the loop ends once both are in.
     QObject::connect(&test, &EngineRun::finished, &test, [&] {
         ended = true;
-        QMetaObject::invokeMethod(&test, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &test, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     if (std::optional<TestStop> stop = test.start(input)) {
         outcome.failure = stop->message;
         return outcome;
     }
     if (test.isRunning() || ended) QCoreApplication::exec();
-    if (const TestRecord* record = test.history().tests().isEmpty()
-                                       ? nullptr
-                                       : &test.history().tests().last())
+    if (const TestRecord* record =
+            test.history().tests().isEmpty() ? nullptr : &test.history().tests().last())
         outcome.requests = record->requests;
     return outcome;
 }
@@ -124,10 +124,10 @@ int runTest(const Arguments& arguments, const QString& baseDir) {
     const std::optional<QByteArray> site = toCp1252(arguments.site);
     if (!site || (!readProfileList(baseDir).names.contains(arguments.site) &&
                   profileForSite(baseDir, *site).isEmpty())) {
-        printError(usageError(Command::Test, QStringLiteral("there is no site '%1' in %2")
-                                                 .arg(arguments.site,
-                                                      QDir::toNativeSeparators(
-                                                          sitesDirectory(baseDir)))));
+        printError(
+            usageError(Command::Test, QStringLiteral("there is no site '%1' in %2")
+                                          .arg(arguments.site,
+                                               QDir::toNativeSeparators(sitesDirectory(baseDir)))));
         return BadUsage;
     }
     // As the site box does when the site is typed or picked, then as Test Engine does.
@@ -135,13 +135,13 @@ int runTest(const Arguments& arguments, const QString& baseDir) {
     Tform1 record;
     sites.loadProfile(*site, record);
     const EngineRun::Input input{arguments.site, engineName, text(read.engine->method),
-                                  text(read.engine->action)};
+                                 text(read.engine->action)};
 
     // The plan on a copy of the record, which planning fills with placeholders.
     Tform1 planned = record;
     sites.resolvePickedSite(*site, planned);
-    TestPlan plan = planTestRequest(baseDir, engineName, planned, read.engine->method,
-                                    input.action);
+    TestPlan plan =
+        planTestRequest(baseDir, engineName, planned, read.engine->method, input.action);
 
     Outcome outcome;
     outcome.method = methodName(plan.method);
@@ -182,51 +182,51 @@ int runTest(const Arguments& arguments, const QString& baseDir) {
                 {"url", request.url.toString()},
                 {"request", QString::fromLatin1(request.exchange.request)},
                 {"curl", QString::fromLatin1(curlCommand(request.url, request.exchange.request))},
-                {"status", request.exchange.status > 0 ? QJsonValue(request.exchange.status)
-                                                       : QJsonValue()},
+                {"status",
+                 request.exchange.status > 0 ? QJsonValue(request.exchange.status) : QJsonValue()},
                 {"replyHead", QString::fromLatin1(request.exchange.replyHead)},
                 {"replyBytes", request.body.size()},
                 {"failure", orNull(request.failure)}});
-        printOut(jsonText(
-            {{"engine", engineName},
-             {"site", arguments.site},
-             {"dryRun", arguments.dryRun},
-             {"method", outcome.method},
-             {"url", outcome.url},
-             {"status", replied ? QJsonValue(last->exchange.status) : QJsonValue()},
-             {"statusLine", replied ? QJsonValue(statusLine(*last)) : QJsonValue()},
-             {"replyBytes", replied ? QJsonValue(last->body.size()) : QJsonValue()},
-             {"contentType", replied ? QJsonValue(QString::fromLatin1(outcome.contentType))
-                                     : QJsonValue()},
-             {"failure", orNull(outcome.failure)},
-             {"requests", requests}}));
+        printOut(
+            jsonText({{"engine", engineName},
+                      {"site", arguments.site},
+                      {"dryRun", arguments.dryRun},
+                      {"method", outcome.method},
+                      {"url", outcome.url},
+                      {"status", replied ? QJsonValue(last->exchange.status) : QJsonValue()},
+                      {"statusLine", replied ? QJsonValue(statusLine(*last)) : QJsonValue()},
+                      {"replyBytes", replied ? QJsonValue(last->body.size()) : QJsonValue()},
+                      {"contentType", replied ? QJsonValue(QString::fromLatin1(outcome.contentType))
+                                              : QJsonValue()},
+                      {"failure", orNull(outcome.failure)},
+                      {"requests", requests}}));
         break;
     }
     case Format::Csv:
-        printOut(csvText(
-            {{"Engine", "Site", "Method", "Address", "Status", "Reply bytes", "Failure"},
-             {engineName, arguments.site, outcome.method, outcome.url,
-              replied ? QString::number(last->exchange.status) : QString(),
-              replied ? QString::number(last->body.size()) : QString(), outcome.failure}}));
+        printOut(
+            csvText({{"Engine", "Site", "Method", "Address", "Status", "Reply bytes", "Failure"},
+                     {engineName, arguments.site, outcome.method, outcome.url,
+                      replied ? QString::number(last->exchange.status) : QString(),
+                      replied ? QString::number(last->body.size()) : QString(), outcome.failure}}));
         break;
     default: {
         QList<QStringList> rows{{"Engine:", engineName}, {"Site:", arguments.site}};
-        if (!outcome.url.isEmpty())
-            rows.append({"Request:", outcome.method + u' ' + outcome.url});
+        if (!outcome.url.isEmpty()) rows.append({"Request:", outcome.method + u' ' + outcome.url});
         if (replied) {
             rows.append({"Status:", statusLine(*last)});
-            rows.append({"Reply:", QStringLiteral("%1 bytes%2").arg(last->body.size()).arg(
-                                       outcome.contentType.isEmpty()
-                                           ? QString()
-                                           : QStringLiteral(", ") +
-                                                 QString::fromLatin1(outcome.contentType))});
+            rows.append({"Reply:", QStringLiteral("%1 bytes%2")
+                                       .arg(last->body.size())
+                                       .arg(outcome.contentType.isEmpty()
+                                                ? QString()
+                                                : QStringLiteral(", ") +
+                                                      QString::fromLatin1(outcome.contentType))});
         }
         if (!outcome.failure.isEmpty()) {
             rows.append({"Failed:", outcome.failure});
             if (last && !last->failure.isEmpty() && !arguments.dryRun)
-                rows.append({"Where:", QStringLiteral("%1, while %2")
-                                           .arg(last->step,
-                                                stageName(failedStage(last->exchange)))});
+                rows.append(
+                    {"Where:", QStringLiteral("%1, while %2")
+                                   .arg(last->step, stageName(failedStage(last->exchange)))});
         }
         QString out;
         if (!arguments.quiet || !outcome.failure.isEmpty()) out = alignedRows(rows);
@@ -237,12 +237,13 @@ int runTest(const Arguments& arguments, const QString& baseDir) {
                     "fields fetched fresh take the place of these.\n");
             out += QStringLiteral("\nThe request (the client adds Host, Accept, Connection and "
                                   "Content-Length):\n") +
-                   QString::fromLatin1(last->exchange.request).replace(QStringLiteral("\r\n"),
-                                                                       QStringLiteral("\n"));
+                   QString::fromLatin1(last->exchange.request)
+                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             out += QStringLiteral("\n\nFields:\n");
             QList<QStringList> fields;
-            const QByteArray encoded =
-                plan.method == HttpClient::Method::Post ? plan.body : plan.url.query(QUrl::FullyEncoded).toLatin1();
+            const QByteArray encoded = plan.method == HttpClient::Method::Post
+                                           ? plan.body
+                                           : plan.url.query(QUrl::FullyEncoded).toLatin1();
             for (const auto& [fieldName, value] : decodeFormPairs(encoded, plan.options.charset))
                 fields.append({QString(), fieldName, value});
             out += alignedRows(fields);

@@ -12,10 +12,8 @@ Workspace openWorkspace(const QString& given) {
     const QString path = given.isEmpty() ? QDir::currentPath() : given;
     const QFileInfo folder(path);
     const QString shown = QDir::toNativeSeparators(path);
-    if (!folder.exists())
-        return {{}, QStringLiteral("the workspace %1 does not exist").arg(shown)};
-    if (!folder.isDir())
-        return {{}, QStringLiteral("the workspace %1 is not a folder").arg(shown)};
+    if (!folder.exists()) return {{}, QStringLiteral("the workspace %1 does not exist").arg(shown)};
+    if (!folder.isDir()) return {{}, QStringLiteral("the workspace %1 is not a folder").arg(shown)};
     if (!folder.isReadable() || !folder.isExecutable())
         return {{}, QStringLiteral("the workspace %1 cannot be read").arg(shown)};
     return {folder.absoluteFilePath(), {}};

@@ -75,9 +75,9 @@ TEST_F(CliCheckTest, GivesTheWindowsVerdictsInTheCataloguesOrder) {
     for (const QJsonValue& value : engines) {
         const QJsonObject engine = value.toObject();
         order.append(engine["name"].toString());
-        cliRows.insert(engine["name"].toString(), {engine["name"].toString(),
-                                                   engine["verdict"].toString(),
-                                                   engine["details"].toString()});
+        cliRows.insert(engine["name"].toString(),
+                       {engine["name"].toString(), engine["verdict"].toString(),
+                        engine["details"].toString()});
         const bool fetched = !QStringList{"Blank", "Broken"}.contains(order.last());
         EXPECT_EQ(engine["ms"].isDouble(), fetched) << order.last().toStdString();
     }
@@ -85,13 +85,12 @@ TEST_F(CliCheckTest, GivesTheWindowsVerdictsInTheCataloguesOrder) {
     const QMap<QString, QStringList> window = windowRows();
     EXPECT_EQ(cliRows, window);
     EXPECT_EQ(cliRows["Gone"][1], "Unreachable");
-    EXPECT_EQ(json.json()["summary"].toObject(),
-              (QJsonObject{{"total", 6},
-                           {"ok", 1},
-                           {"changed", 1},
-                           {"unreachable", 2},
-                           {"noAddPage", 1},
-                           {"cannotRead", 1}}));
+    EXPECT_EQ(json.json()["summary"].toObject(), (QJsonObject{{"total", 6},
+                                                              {"ok", 1},
+                                                              {"changed", 1},
+                                                              {"unreachable", 2},
+                                                              {"noAddPage", 1},
+                                                              {"cannotRead", 1}}));
     // The window reads each add page once; so does the command line.
     EXPECT_EQ(server.requestCount(), 2u * 3u);
 
@@ -134,7 +133,8 @@ TEST_F(CliCheckTest, JunitReportsChangedAsFailuresAndUnreadableAsErrors) {
             outcome[current] = "passed";
         }
         if (xml.isStartElement() && QStringList{"failure", "error", "skipped"}.contains(xml.name()))
-            outcome[current] = xml.name().toString() + ": " + xml.attributes().value("message").toString();
+            outcome[current] =
+                xml.name().toString() + ": " + xml.attributes().value("message").toString();
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString() << junit.out.constData();
     EXPECT_EQ(suite.value("tests"), u"6");

@@ -52,8 +52,8 @@ TEST_F(CliReadFormTest, SavesWhatTheReviewMakesOfEveryPageFixture) {
         const PageReading reading = readPage(pageFixture(page), "text/html", address);
         if (reading.forms.isEmpty()) {
             EXPECT_EQ(saved.exitCode, 1);
-            EXPECT_EQ(saved.err, "engbldr-cli: Read Form found no form on " +
-                                     address.toEncoded() + ".\n");
+            EXPECT_EQ(saved.err,
+                      "engbldr-cli: Read Form found no form on " + address.toEncoded() + ".\n");
             continue;
         }
         ASSERT_EQ(saved.exitCode, 0) << ::testing::PrintToString(saved);
@@ -120,7 +120,8 @@ TEST_F(CliReadFormTest, PrintsTheProposalAndRefusesToReplaceAnEngineUnasked) {
     for (const QString& line :
          {"*  Form 2 \"add\": POST " + server.url("/add.cgi").toString() + " (5 standard fields)",
           QStringLiteral("  URL          url"), QStringLiteral("  token,abc")})
-        EXPECT_TRUE(text.text().contains(line)) << line.toStdString() << "\n" << text.out.constData();
+        EXPECT_TRUE(text.text().contains(line)) << line.toStdString() << "\n"
+                                                << text.out.constData();
 
     // --save refuses an engine that exists before the page is read, and changes nothing.
     const QString base = dir.path();
@@ -146,8 +147,8 @@ TEST_F(CliReadFormTest, PrintsTheProposalAndRefusesToReplaceAnEngineUnasked) {
     EXPECT_EQ(none.exitCode, 1);
     const CliResult gone = runCli({"read-form", server.url("/gone").toString()});
     EXPECT_EQ(gone.exitCode, 1);
-    EXPECT_EQ(gone.err, "engbldr-cli: Read Form could not read " +
-                            server.url("/gone").toEncoded() + ": 151: 404 Not Found\n");
+    EXPECT_EQ(gone.err, "engbldr-cli: Read Form could not read " + server.url("/gone").toEncoded() +
+                            ": 151: 404 Not Found\n");
 }
 
 } // namespace

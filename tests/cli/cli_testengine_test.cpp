@@ -67,17 +67,21 @@ TEST_F(CliTestEngineTest, SendsTheBytesTheWindowSends) {
         const QList<QByteArray> requests = server.requests().mid(before);
         ASSERT_EQ(requests.size(), 3);
         EXPECT_TRUE(requests[0].startsWith(method + " /cgi/add?")) << requests[0].constData();
-        EXPECT_TRUE(requests[0].contains("u=http%3A%2F%2Fwww.shop.example%2F")) << requests[0].constData();
+        EXPECT_TRUE(requests[0].contains("u=http%3A%2F%2Fwww.shop.example%2F"))
+            << requests[0].constData();
         EXPECT_EQ(requests[1], requests[0]);
         EXPECT_EQ(requests[2], requests[0]);
-        const QString line = QString::fromLatin1(requests[0].left(requests[0].indexOf(" HTTP/1.1")));
-        EXPECT_EQ(byName.text(),
-                  "Engine:   Example Engine\n"
-                  "Site:     Shop\n"
-                  "Request:  " + QString::fromLatin1(method) + " " + server.url("/").toString().chopped(1) +
-                      line.section(u' ', 1) + "\n"
-                      "Status:   HTTP/1.1 200 OK\n"
-                      "Reply:    " + QString::number(Thanks.size()) + " bytes, text/html\n");
+        const QString line =
+            QString::fromLatin1(requests[0].left(requests[0].indexOf(" HTTP/1.1")));
+        EXPECT_EQ(byName.text(), "Engine:   Example Engine\n"
+                                 "Site:     Shop\n"
+                                 "Request:  " +
+                                     QString::fromLatin1(method) + " " +
+                                     server.url("/").toString().chopped(1) + line.section(u' ', 1) +
+                                     "\n"
+                                     "Status:   HTTP/1.1 200 OK\n"
+                                     "Reply:    " +
+                                     QString::number(Thanks.size()) + " bytes, text/html\n");
     }
 }
 
@@ -120,20 +124,24 @@ TEST_F(CliTestEngineTest, ReportsTheReplyInJsonSavesItAndShowsTheExchange) {
 
     const CliResult exchange = testInCli("Good", "Shop", {"--exchange"});
     EXPECT_EQ(exchange.exitCode, 0);
-    for (const char* part : {"== Submission ==", "POST /add HTTP/1.1", "User-Agent: devSoft's HTTP Component V1.0", "Thank you"})
+    for (const char* part : {"== Submission ==", "POST /add HTTP/1.1",
+                             "User-Agent: devSoft's HTTP Component V1.0", "Thank you"})
         EXPECT_TRUE(exchange.out.contains(part)) << part << "\n" << exchange.out.constData();
 
     // A reply that is an error: the test failed, and says where.
     const CliResult busy = testInCli("Busy", "Shop", {"--reply", replyFile});
     EXPECT_EQ(busy.exitCode, 1);
-    EXPECT_TRUE(busy.text().contains("Status:   HTTP/1.1 503 Service Unavailable\n")) << busy.out.constData();
-    EXPECT_TRUE(busy.text().contains("Failed:   151: 503 Service Unavailable\n")) << busy.out.constData();
+    EXPECT_TRUE(busy.text().contains("Status:   HTTP/1.1 503 Service Unavailable\n"))
+        << busy.out.constData();
+    EXPECT_TRUE(busy.text().contains("Failed:   151: 503 Service Unavailable\n"))
+        << busy.out.constData();
     EXPECT_EQ(readBytes(replyFile), "busy");
 
     // An engine whose server is down.
     ASSERT_FALSE(writeEngineDefinition(
         workspace.filePath("data/Down.tnx"),
-        Samples::exampleEngine(QUrl(QStringLiteral("http://127.0.0.1:%1/add").arg(closedLocalPort())))));
+        Samples::exampleEngine(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/add").arg(closedLocalPort())))));
     const CliResult down = testInCli("Down", "Shop", {"--format", "csv"});
     EXPECT_EQ(down.exitCode, 1);
     EXPECT_TRUE(down.out.contains(",\"10061: ")) << down.out.constData();
@@ -161,14 +169,17 @@ TEST_F(CliTestEngineTest, DryRunSendsNothingAndPrintsTheRequestAndItsCurlCommand
           QStringLiteral("POST /add HTTP/1.1\nUser-Agent: devSoft's HTTP Component V1.0\n"
                          "Content-Type: application/x-www-form-urlencoded\n\nu=http%3A%2F%2F"),
           QStringLiteral("  t     The Shop\n"),
-          QStringLiteral("curl --globoff --path-as-is --http1.1 '") + server.url("/add").toString() + "'"})
-        EXPECT_TRUE(text.text().contains(part)) << part.toStdString() << "\n" << text.out.constData();
+          QStringLiteral("curl --globoff --path-as-is --http1.1 '") +
+              server.url("/add").toString() + "'"})
+        EXPECT_TRUE(text.text().contains(part)) << part.toStdString() << "\n"
+                                                << text.out.constData();
 
     const CliResult json = testInCli("Dry", "Shop", {"--dry-run", "--format", "json"});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.json()["dryRun"].toBool(), true);
     EXPECT_EQ(json.json()["status"], QJsonValue());
-    EXPECT_TRUE(json.json()["requests"].toArray()[0].toObject()["curl"].toString().startsWith("curl "));
+    EXPECT_TRUE(
+        json.json()["requests"].toArray()[0].toObject()["curl"].toString().startsWith("curl "));
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
@@ -197,7 +208,8 @@ TEST_F(CliTestEngineTest, OpensTheAddPageFirstWhenTheDefinitionAsks) {
     ASSERT_FALSE(writeEngineDefinition(workspace.filePath("data/Guarded.tnx"), engine));
     const CliResult refused = testInCli("Guarded", "Shop");
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.text().contains("Failed:   151: 403 Forbidden\n")) << refused.out.constData();
+    EXPECT_TRUE(refused.text().contains("Failed:   151: 403 Forbidden\n"))
+        << refused.out.constData();
 
     // The dry run tells that the add page would come first, and opens nothing.
     engine.options.openAddPageFirst = true;
@@ -212,7 +224,8 @@ TEST_F(CliTestEngineTest, OpensTheAddPageFirstWhenTheDefinitionAsks) {
 TEST_F(CliTestEngineTest, ARedirectThatEnginesAnswerAGoodSubmissionWithIsNoFailure) {
     writeSites();
     RawReplyServer found("HTTP/1.1 302 Found\r\nLocation: /thanks\r\nContent-Length: 0\r\n\r\n");
-    RawReplyServer moved("HTTP/1.1 301 Moved Permanently\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n");
+    RawReplyServer moved(
+        "HTTP/1.1 301 Moved Permanently\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n");
     QDir().mkpath(workspace.filePath("data"));
     ASSERT_FALSE(writeEngineDefinition(workspace.filePath("data/Found.tnx"),
                                        Samples::exampleEngine(found.url("/add"))));

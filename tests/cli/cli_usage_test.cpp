@@ -20,8 +20,8 @@ class CliTest : public ::testing::Test {
     }
     // Two engines saved as Save Engine saves them, and one whose file is damaged.
     void saveEngines() {
-        EngineDefinition first =
-            CheckPages::engine("First", QUrl("http://one.example/add"), QUrl("http://one.example/go"));
+        EngineDefinition first = CheckPages::engine("First", QUrl("http://one.example/add"),
+                                                    QUrl("http://one.example/go"));
         first.options.charset = "UTF-8";
         CheckPages::save(base, first);
         CheckPages::save(base, CheckPages::engine("Zweite \xfc", QUrl("http://two.example/add"),
@@ -45,8 +45,14 @@ TEST_F(CliTest, RefusesBadUsageAndAnswersHelpAndVersion) {
         {{"--help"}, 0, "out", "Usage: engbldr-cli COMMAND [OPTION]... [ARGUMENT]..."},
         {{"--help"}, 0, "out", "  3  the workspace cannot be read"},
         {{"check", "--help"}, 0, "out", "  --format FORMAT  text (default), json or csv, or junit"},
-        {{"test", "-h"}, 0, "out", "  --dry-run        print the request and its curl command; send nothing"},
-        {{"read-form", "--help", "--save", "X"}, 0, "out", "Usage: engbldr-cli read-form URL [--save NAME [--replace]] [OPTION]..."},
+        {{"test", "-h"},
+         0,
+         "out",
+         "  --dry-run        print the request and its curl command; send nothing"},
+        {{"read-form", "--help", "--save", "X"},
+         0,
+         "out",
+         "Usage: engbldr-cli read-form URL [--save NAME [--replace]] [OPTION]..."},
         {{"--version"}, 0, "out", "engbldr-cli " ENGBLDR_VERSION},
         {{"list", "--version"}, 0, "out", "engbldr-cli " ENGBLDR_VERSION},
         {{}, 2, "err", "engbldr-cli: no command given"},
@@ -60,17 +66,27 @@ TEST_F(CliTest, RefusesBadUsageAndAnswersHelpAndVersion) {
         {{"list", "--format"}, 2, "err", "engbldr-cli: the option '--format' needs a value"},
         {{"show"}, 2, "err", "engbldr-cli: no engine name given"},
         {{"test", "First"}, 2, "err", "engbldr-cli: the option '--site' is required"},
-        {{"test", "First", "--site", "s", "--dry-run", "--reply", "r"}, 2, "err",
+        {{"test", "First", "--site", "s", "--dry-run", "--reply", "r"},
+         2,
+         "err",
          "engbldr-cli: '--reply' has no reply to save with '--dry-run'"},
         {{"read-form"}, 2, "err", "engbldr-cli: no address given"},
-        {{"read-form", "http://x.example/", "--replace"}, 2, "err",
+        {{"read-form", "http://x.example/", "--replace"},
+         2,
+         "err",
          "engbldr-cli: the option '--replace' needs '--save NAME'"},
-        {{"read-form", "ftp://x.example/"}, 2, "err",
+        {{"read-form", "ftp://x.example/"},
+         2,
+         "err",
          "engbldr-cli: cannot read the add page 'ftp://x.example/': "},
         {{"list", "--quiet=yes"}, 2, "err", "engbldr-cli: the option '--quiet' takes no value"},
-        {{"list", "--workspace", "/no/such/folder"}, 3, "err",
+        {{"list", "--workspace", "/no/such/folder"},
+         3,
+         "err",
          "engbldr-cli: the workspace /no/such/folder does not exist"},
-        {{"check", "--workspace=/no/such/folder"}, 3, "err",
+        {{"check", "--workspace=/no/such/folder"},
+         3,
+         "err",
          "engbldr-cli: the workspace /no/such/folder does not exist"},
     };
     for (const Case& each : cases) {
@@ -89,8 +105,8 @@ TEST_F(CliTest, AWorkspaceThatIsNoFolderIsExitCodeThree) {
     writeBytes(base + "/plain", "x");
     const CliResult notFolder = runCli({"list", "--workspace", base + "/plain"});
     EXPECT_EQ(notFolder.exitCode, 3);
-    EXPECT_EQ(notFolder.err, "engbldr-cli: the workspace " + (base + "/plain").toUtf8() +
-                                 " is not a folder\n");
+    EXPECT_EQ(notFolder.err,
+              "engbldr-cli: the workspace " + (base + "/plain").toUtf8() + " is not a folder\n");
     EXPECT_TRUE(notFolder.out.isEmpty());
 }
 
@@ -128,18 +144,18 @@ TEST_F(CliTest, ListsTheCatalogueInTextJsonAndCsv) {
     EXPECT_EQ(json.json()["workspace"].toString(), QDir(base).absolutePath());
     const QJsonArray engines = json.json()["engines"].toArray();
     ASSERT_EQ(engines.size(), 3) << json.out.constData();
-    EXPECT_EQ(engines[1].toObject(),
-              (QJsonObject{{"name", "Zweite \u00fc"},
-                           {"addPage", "http://two.example/add"},
-                           {"action", "http://two.example/go"},
-                           {"method", "POST"},
-                           {"error", QJsonValue()}}));
+    EXPECT_EQ(engines[1].toObject(), (QJsonObject{{"name", "Zweite \u00fc"},
+                                                  {"addPage", "http://two.example/add"},
+                                                  {"action", "http://two.example/go"},
+                                                  {"method", "POST"},
+                                                  {"error", QJsonValue()}}));
     EXPECT_EQ(engines[2].toObject()["error"].toString(), "'many' is not a valid integer value");
 
     const CliResult csv = runCli({"list", "--format=csv"}, base);
     EXPECT_EQ(csv.out.split('\n')[0], "\"Engine\",\"Add page\",\"Action\",\"Method\",\"Error\"\r");
-    EXPECT_EQ(csv.out.split('\n')[2],
-              "\"Zweite \xc3\xbc\",\"http://two.example/add\",\"http://two.example/go\",\"POST\",\"\"\r");
+    EXPECT_EQ(
+        csv.out.split('\n')[2],
+        "\"Zweite \xc3\xbc\",\"http://two.example/add\",\"http://two.example/go\",\"POST\",\"\"\r");
 
     // Without the damaged engine, all is well; an empty folder has an empty catalogue.
     QFile::remove(base + "/data/Broken.tnx");
@@ -167,15 +183,17 @@ TEST_F(CliTest, ShowsOneDefinitionWhole) {
     EXPECT_EQ(shown["extraFields"].toArray(),
               (QJsonArray{QJsonObject{{"name", "mode"}, {"value", "add"}},
                           QJsonObject{{"name", "lang"}, {"value", "en"}}}));
-    EXPECT_EQ(shown["categories"].toArray(),
-              (QJsonArray{QJsonObject{{"index", 99}, {"category", "Miscellaneous"}, {"value", "Misc"}}}));
+    EXPECT_EQ(
+        shown["categories"].toArray(),
+        (QJsonArray{QJsonObject{{"index", 99}, {"category", "Miscellaneous"}, {"value", "Misc"}}}));
 
     const CliResult text = runCli({"show", "First"}, base);
     EXPECT_EQ(text.exitCode, 0);
-    for (const char* line : {"Engine:                First\n", "Form charset:          UTF-8\n",
-                             "  URL       u\n", "  mode  add\n",
-                             "Categories (1 of 143 translated):\n  Miscellaneous  Misc\n"})
-        EXPECT_TRUE(text.text().contains(QString::fromUtf8(line))) << line << "\n" << text.out.constData();
+    for (const char* line :
+         {"Engine:                First\n", "Form charset:          UTF-8\n", "  URL       u\n",
+          "  mode  add\n", "Categories (1 of 143 translated):\n  Miscellaneous  Misc\n"})
+        EXPECT_TRUE(text.text().contains(QString::fromUtf8(line))) << line << "\n"
+                                                                   << text.out.constData();
     const CliResult csv = runCli({"show", "First", "--format", "csv"}, base);
     EXPECT_TRUE(csv.out.contains("\"Field\",\"TITLE\",\"t\"\r\n")) << csv.out.constData();
 
