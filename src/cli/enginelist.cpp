@@ -85,7 +85,8 @@ int runList(const Arguments& arguments, const QString& baseDir) {
 
 int runShow(const Arguments& arguments, const QString& baseDir) {
     const std::optional<QByteArray> name = toCp1252(arguments.names.first());
-    const NamedEngine read = readNamedEngine(baseDir, name.value_or(QByteArray("\x01")));
+    const NamedEngine read =
+        readNamedEngine(baseDir, name.value_or(toCp1252Lossy(arguments.names.first())));
     if (!read.engine) {
         printError(QStringLiteral("engbldr-cli: %1\n").arg(read.error));
         return read.missing ? BadUsage : Failed;

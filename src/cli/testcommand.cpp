@@ -110,7 +110,8 @@ QString statusLine(const RequestRecord& request) {
 int runTest(const Arguments& arguments, const QString& baseDir) {
     const QString engineName = arguments.names.first();
     const std::optional<QByteArray> name = toCp1252(engineName);
-    const NamedEngine read = readNamedEngine(baseDir, name.value_or(QByteArray("\x01")));
+    const NamedEngine read =
+        readNamedEngine(baseDir, name.value_or(toCp1252Lossy(arguments.names.first())));
     if (!read.engine) {
         if (read.missing) {
             printError(usageError(Command::Test, read.error));

@@ -205,6 +205,10 @@ TEST_F(CliTest, ShowsOneDefinitionWhole) {
     EXPECT_EQ(missing.err, "engbldr-cli: There is no engine named 'Nobody' in " +
                                QDir::toNativeSeparators(base).toUtf8() + "\n");
     EXPECT_EQ(runCli({"show", "../data/First"}, base).exitCode, 2);
+    // A name that an engine file cannot hold names no engine.
+    const CliResult greek = runCli({"show", "\u03a9"}, base);
+    EXPECT_EQ(greek.exitCode, 2);
+    EXPECT_EQ(greek.err, "engbldr-cli: '?' is not a valid engine name.\n");
 }
 
 } // namespace
