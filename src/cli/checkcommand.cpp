@@ -27,6 +27,8 @@ namespace Cli {
 
 namespace {
 
+const char ByteOrderMark[] = "\xEF\xBB\xBF";
+
 bool needsAttention(CheckVerdict verdict) {
     return verdict == CheckVerdict::Changed || verdict == CheckVerdict::Unreachable ||
            verdict == CheckVerdict::Unreadable;
@@ -144,7 +146,9 @@ class CheckPrinter {
             break;
         }
         case Format::Csv:
-            printOut(csvText({{name, verdictText(row.verdict), row.details, time}}));
+            // The byte-order mark opens the whole text, before the header only.
+            printOut(csvText({{name, verdictText(row.verdict), row.details, time}})
+                         .sliced(qsizetype(sizeof(ByteOrderMark) - 1)));
             break;
         default:
             if (arguments_.quiet && !needsAttention(row.verdict)) break;

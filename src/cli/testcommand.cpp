@@ -6,7 +6,6 @@
 #include <QJsonObject>
 
 #include "cli/commands.h"
-#include "cli/enginerun.h"
 #include "cli/output.h"
 #include "cli/workspace.h"
 #include "files/atomicwrite.h"
@@ -16,6 +15,7 @@
 #include "sites/lprofile.h"
 #include "sites/sitestore.h"
 #include "testrun/curlcommand.h"
+#include "testrun/enginetest.h"
 #include "testrun/exchangetext.h"
 #include "testrun/testrequest.h"
 
@@ -68,19 +68,19 @@ QString nothingSent(const TestPlan& plan) {
 }
 
 Outcome runForReal(const QString& baseDir, const Tsiteload& sites, Tform1& record,
-                   const EngineRun::Input& input) {
-    EngineRun test({baseDir, &sites, &record});
+                   const EngineTest::Input& input) {
+    EngineTest test({baseDir, &sites, &record});
     Outcome outcome;
     bool ended = false;
-    QObject::connect(&test, &EngineRun::failed, &test,
+    QObject::connect(&test, &EngineTest::failed, &test,
                      [&](const QString& message) { outcome.failure = message; });
-    QObject::connect(&test, &EngineRun::replyReady, &test,
+    QObject::connect(&test, &EngineTest::replyReady, &test,
                      [&](const QByteArray& body, const QByteArray& contentType, const QUrl&) {
                          outcome.reply = body;
                          outcome.contentType = contentType;
                      });
     // A failure follows the end of its request: the loop ends once both are in.
-    QObject::connect(&test, &EngineRun::finished, &test, [&] {
+    QObject::connect(&test, &EngineTest::finished, &test, [&] {
         ended = true;
         QMetaObject::invokeMethod(
             &test, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -135,8 +135,8 @@ int runTest(const Arguments& arguments, const QString& baseDir) {
     const Tsiteload sites(baseDir);
     Tform1 record;
     sites.loadProfile(*site, record);
-    const EngineRun::Input input{arguments.site, engineName, text(read.engine->method),
-                                 text(read.engine->action)};
+    const EngineTest::Input input{arguments.site, engineName, text(read.engine->method),
+                                  text(read.engine->action)};
 
     // The plan on a copy of the record, which planning fills with placeholders.
     Tform1 planned = record;
@@ -168,7 +168,7 @@ int runTest(const Arguments& arguments, const QString& baseDir) {
     const bool replied = !arguments.dryRun && last && last->exchange.status > 0;
 
     if (!arguments.replyFile.isEmpty() && replied &&
-        !writeWholeFile(arguments.replyFile, last->body)) {
+        !writeWholeFile(arguments.replyFile, last->body.bytes())) {
         printError(QStringLiteral("engbldr-cli: Unable to write to %1\n")
                        .arg(QDir::toNativeSeparators(arguments.replyFile)));
         return Failed;

@@ -114,7 +114,7 @@ TEST_F(CliCheckTest, GivesTheWindowsVerdictsInTheCataloguesOrder) {
     const CliResult csv = runCli({"check", "--format", "csv"}, base());
     const QList<QByteArray> csvLines = csv.out.split('\n');
     ASSERT_EQ(csvLines.size(), 8);
-    EXPECT_EQ(csvLines[0], "\"Engine\",\"Verdict\",\"Details\",\"Time (ms)\"\r");
+    EXPECT_EQ(csvLines[0], "\xEF\xBB\xBF\"Engine\",\"Verdict\",\"Details\",\"Time (ms)\"\r");
     EXPECT_EQ(csvLines[5], "\"Blank\",\"No add page\",\"The definition names no add page\",\"\"\r");
 }
 

@@ -152,7 +152,8 @@ TEST_F(CliTest, ListsTheCatalogueInTextJsonAndCsv) {
     EXPECT_EQ(engines[2].toObject()["error"].toString(), "'many' is not a valid integer value");
 
     const CliResult csv = runCli({"list", "--format=csv"}, base);
-    EXPECT_EQ(csv.out.split('\n')[0], "\"Engine\",\"Add page\",\"Action\",\"Method\",\"Error\"\r");
+    EXPECT_EQ(csv.out.split('\n')[0],
+              "\xEF\xBB\xBF\"Engine\",\"Add page\",\"Action\",\"Method\",\"Error\"\r");
     EXPECT_EQ(
         csv.out.split('\n')[2],
         "\"Zweite \xc3\xbc\",\"http://two.example/add\",\"http://two.example/go\",\"POST\",\"\"\r");
