@@ -30,6 +30,7 @@ bench: build
 	$(BUILD)/bench/checkall/engbldr_checkall_bench
 	$(BUILD)/bench/net/engbldr_net_bench
 	$(BUILD)/bench/hostile/engbldr_hostile_bench
+	$(BUILD)/bench/cli/engbldr_cli_bench
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build
