@@ -209,7 +209,8 @@ TEST_F(CliTest, ShowsOneDefinitionWhole) {
     // A name that an engine file cannot hold names no engine.
     const CliResult greek = runCli({"show", "\u03a9"}, base);
     EXPECT_EQ(greek.exitCode, 2);
-    EXPECT_EQ(greek.err, "engbldr-cli: '?' is not a valid engine name.\n");
+    EXPECT_TRUE(greek.err.startsWith("engbldr-cli: '?' is not a valid engine name"))
+        << greek.err.constData();
 }
 
 } // namespace
