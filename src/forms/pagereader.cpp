@@ -28,7 +28,7 @@ PageReading readPage(const QByteArray& body, const QByteArray& contentType, cons
         const FieldMapping mapping = mapFields(form);
         FormScore score;
         score.matchedFields = mapping.matched;
-        const bool excluded = mapping.searchBox || isLoginForm(form, mapping);
+        const bool excluded = mapping.searchBox || form.dialog || isLoginForm(form, mapping);
         score.score = excluded ? 0 : mapping.total;
         const bool better = score.matchedFields > best.matchedFields ||
                             (score.matchedFields == best.matchedFields && score.score > best.score);
