@@ -17,11 +17,12 @@ bool isLoginForm(const PageForm& form, const FieldMapping& mapping) {
 
 PageReading readPage(const QByteArray& body, const QByteArray& contentType, const QUrl& finalUrl) {
     PageReading reading;
-    const PageText page = decodePage(body, contentType);
+    const PageBytes page = pageAsUtf8(body, contentType);
     reading.encoding = page.encoding;
-    reading.refusal = nestingProblem(page.html);
+    // The depth count reads text; the parser gets the UTF-8 bytes as they are.
+    reading.refusal = nestingProblem(QString::fromUtf8(page.utf8));
     if (!reading.refusal.isEmpty()) return reading;
-    reading.forms = readForms(page.html, finalUrl);
+    reading.forms = readForms(page.utf8, finalUrl, page.encoding);
     FormScore best;
     for (PageForm& form : reading.forms) {
         form.pageEncoding = page.encoding;
