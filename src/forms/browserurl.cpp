@@ -91,9 +91,10 @@ QString escapeQuery(const QString& query, const QString& encoding) {
             if (!encoder.isValid() || encoding.startsWith(u"UTF-16"))
                 encoder = QStringEncoder(QStringEncoder::Utf8);
             const QByteArray bytes = encoder.encode(piece);
-            if (encoder.hasError())
-                appendEscaped(out, "&#" + QByteArray::number(piece.toUcs4().value(0)) + ';');
-            else
+            if (encoder.hasError()) {
+                out += QStringLiteral("%26%23") + QString::number(piece.toUcs4().value(0)) +
+                       QStringLiteral("%3B");
+            } else
                 appendEscaped(out, bytes);
         } else {
             out += ch;
