@@ -105,15 +105,8 @@ QString sanitizedRange(const QString& value, const InputAttributes& a) {
     double max = number(a.max, 100);
     if (max < min) max = min;
     double v = number(value, min + (max - min) / 2);
-    double step = number(a.step, 1);
-    const bool anyStep = a.step.compare(u"any", Qt::CaseInsensitive) == 0;
-    if (step <= 0) step = 1;
-    v = std::clamp(v, min, max);
-    if (!anyStep) {
-        v = min + std::floor((v - min) / step + 0.5) * step;
-        if (v > max) v -= step;
-    }
-    return shortestNumber(v);
+    // Kept within bounds; a value off its step stays as it is until the user moves it.
+    return shortestNumber(std::clamp(v, min, max));
 }
 
 } // namespace

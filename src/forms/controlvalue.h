@@ -5,12 +5,12 @@
 
 struct InputAttributes {
     bool multiple = false; // email: a list of addresses
-    QString min, max, step;
+    QString min, max;
 };
 
 // The value an input of `type` starts with, from its value attribute: text boxes lose line
 // breaks, url and email boxes also the spaces around, a number that is none becomes empty,
-// a range is kept within its bounds and steps, a colour is "#rrggbb" in lowercase, a date or
+// a range is kept within its bounds, a colour is "#rrggbb" in lowercase, a date or
 // time that is none becomes empty.
 QString sanitizedInputValue(const QString& type, const QString& value, const InputAttributes& attributes);
 

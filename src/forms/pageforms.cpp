@@ -179,6 +179,8 @@ struct FoundForm {
     PageForm form;
     unsigned start = 0;
     unsigned end = NoEnd; // where an end tag the parser took cleared its form pointer
+    unsigned closedAt = NoEnd;  // where Gumbo's tree closes it but a browser does not
+    unsigned parentEnd = NoEnd; // where its parent element ends
 };
 
 struct FoundControl {
@@ -260,6 +262,7 @@ class Walker {
     std::vector<bool> endTagReal_;
     std::vector<FoundForm> forms_;   // in tree order
     std::vector<int> formsBySource_; // indexes into forms_, by where each begins
+    std::vector<std::pair<unsigned, unsigned>> selectSpans_;
     std::vector<FoundControl> controls_;
     std::vector<Hint> hints_;
     std::vector<int> formAncestors_;     // forms open around the walk's place
@@ -391,6 +394,8 @@ void Walker::enter(Frame& frame) {
     case GUMBO_TAG_FORM: {
         FoundForm found;
         found.start = e.start_pos.offset;
+        if (isElement(node->parent) && elementOf(node->parent).original_end_tag.length > 0)
+            found.parentEnd = elementOf(node->parent).end_pos.offset;
         PageForm& f = found.form;
         f.id = attribute(e, "id");
         f.name = attribute(e, "name");
@@ -423,10 +428,9 @@ void Walker::enter(Frame& frame) {
         addControl(node);
         selectIndex_ = int(controls_.size()) - 1;
         frame.scope = Scope::Select;
-        // In a select the parser drops an end tag of a form.
-        if (e.end_pos.offset > e.start_pos.offset)
-            discardEndTagsWithin(source_.constData() + e.start_pos.offset,
-                                 e.end_pos.offset - e.start_pos.offset);
+        selectSpans_.push_back({e.start_pos.offset, e.end_pos.offset > e.start_pos.offset
+                                                        ? e.end_pos.offset
+                                                        : NoEnd});
         break;
     case GUMBO_TAG_DATALIST:
         ++datalistDepth_;
@@ -442,12 +446,6 @@ void Walker::enter(Frame& frame) {
     case GUMBO_TAG_OPTION:
         if (selectIndex_ >= 0) addOption(node);
         frame.next = e.children.length; // its text is read whole by addOption
-        for (unsigned i = 0; i < e.children.length; ++i) {
-            auto child = static_cast<const GumboNode*>(e.children.data[i]);
-            if (!isElement(child))
-                discardEndTagsWithin(child->v.text.original_text.data,
-                                     child->v.text.original_text.length);
-        }
         break;
     case GUMBO_TAG_LABEL:
         if (hasAttribute(e, "for")) {
@@ -598,7 +596,7 @@ void Walker::addControl(const GumboNode* node) {
         if ((c.type == u"checkbox" || c.type == u"radio") && !c.hasValue) c.value = "on";
         c.value = sanitizedInputValue(c.type, c.value,
                                       {hasAttribute(e, "multiple"), attribute(e, "min"),
-                                       attribute(e, "max"), attribute(e, "step")});
+                                       attribute(e, "max")});
         c.checked = hasAttribute(e, "checked");
         if (c.type == u"text" || c.type == u"search") {
             c.dirName = attribute(e, "dirname");
@@ -694,7 +692,16 @@ int Walker::ownerOf(unsigned offset, int ancestorForm) const {
                                [this](unsigned value, int form) { return value < forms_[form].start; });
     if (it != formsBySource_.begin()) last = *(it - 1);
     if (last >= 0 && offset < forms_[last].end) return last;
-    return ancestorForm;
+    if (ancestorForm >= 0) return ancestorForm;
+    // An end tag in a select empties the pointer but cannot close the form (Gumbo drops such
+    // an end tag); the form's own end tag then finds no pointer and is dropped in turn, so
+    // the form holds what follows it up to its parent's end.
+    for (auto at = it; at != formsBySource_.begin();) {
+        const FoundForm& form = forms_[*--at];
+        if (form.closedAt < offset && offset < form.parentEnd)
+            return *at;
+    }
+    return -1;
 }
 
 QList<PageForm> Walker::assemble() {
@@ -703,9 +710,19 @@ QList<PageForm> Walker::assemble() {
     std::vector<unsigned> ends;
     for (size_t i = 0; i < endTags_.size(); ++i)
         if (endTagReal_[i]) ends.push_back(endTags_[i]);
+    auto inSelect = [this](unsigned offset) {
+        for (const auto& [from, to] : selectSpans_)
+            if (from < offset && offset < to) return true;
+        return false;
+    };
     for (FoundForm& form : forms_) {
         auto it = std::upper_bound(ends.begin(), ends.end(), form.start);
         form.end = it == ends.end() ? NoEnd : *it;
+        // Gumbo drops an end tag in a select, and closes the form at the next one, which a
+        // browser drops as its pointer is already empty.
+        if (form.end != NoEnd && inSelect(form.end))
+            for (++it; it != ends.end() && form.closedAt == NoEnd; ++it)
+                if (!inSelect(*it)) form.closedAt = *it;
     }
     formsBySource_.resize(forms_.size());
     for (size_t i = 0; i < forms_.size(); ++i)

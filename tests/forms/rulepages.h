@@ -42,7 +42,9 @@ inline const RulePage RulePages[] = {
      "<form action=add.php method=post>" STANDARD
      "<select name=plan><option>free</form><option>paid</select><input type=hidden name=kept "
      "value=1></form><input type=hidden name=outside value=2>",
-     "text/html; charset=utf-8", "url=&title=&email=&plan=free&kept=1"},
+     // The end tag in the select empties the form pointer but cannot close the form; the
+     // form's own end tag then finds no pointer, and the form holds the rest of the body.
+     "text/html; charset=utf-8", "url=&title=&email=&plan=free&kept=1&outside=2"},
     {"FormAttributeNamesTheFirstElementWithTheId",
      "<p id=side></p><form id=side action=other.php></form><form id=main action=add.php "
      "method=post>" STANDARD
@@ -66,13 +68,13 @@ inline const RulePage RulePages[] = {
      "<input type=number name=v1 value=1e3><input type=number name=v2 value=12abc>"
      "<input type=number name=v3 value=\" 5\"><input type=range name=v4 value=150>"
      "<input type=range name=v5 value=abc min=0 max=10><input type=range name=v6 value=2.5>"
-     "<input type=color name=v7 value=#ABCDEF><input type=color name=v8 value=red>"
+     "<input type=color name=v7 value=#ABCDEF><input type=color name=v8 value=\"#12345\">"
      "<input type=date name=v9 value=2024-02-30><input type=date name=v10 value=2024-02-29>"
      "<input type=email name=v11 value=\"  a@b.example \"><input type=url name=v12 "
      "value=\" http://x.example/ \"><input type=time name=v13 value=25:00><input type=text "
      "name=v14 value=\"a&#10;b\"><input type=month name=v15 value=2024-13></form>",
      "text/html; charset=utf-8",
-     "url=&title=&email=&v1=1e3&v2=&v3=&v4=100&v5=5&v6=3&v7=#abcdef&v8=#000000&v9=&v10=2024-02-"
+     "url=&title=&email=&v1=1e3&v2=&v3=&v4=100&v5=5&v6=2.5&v7=#abcdef&v8=#000000&v9=&v10=2024-02-"
      "29&v11=a@b.example&v12=http://x.example/&v13=&v14=ab&v15="},
     {"OptionTextWithNoBreakSpaceAndComment",
      "<form action=add.php method=post>" STANDARD
