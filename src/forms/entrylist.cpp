@@ -97,7 +97,7 @@ QList<FormEntry> submissionEntries(const PageForm& form, int submitter) {
         QString value = c.value;
         if (c.type == u"hidden" && c.name.compare(u"_charset_", Qt::CaseInsensitive) == 0)
             value = submissionCharset(form);
-        else if (c.tag == u"input" && c.type == u"submit" && !c.hasValue)
+        else if (c.tag == u"input" && c.type == u"submit" && !c.hasValue && c.value.isEmpty())
             value = QStringLiteral("Submit");
         add(c.name, value, i);
         if (!c.dirName.isEmpty()) add(c.dirName, c.direction, i);
