@@ -39,7 +39,8 @@ QString schemeOf(const QString& text) {
     for (qsizetype i = 1; i < text.size(); ++i) {
         const QChar ch = text[i];
         if (ch == u':') return text.left(i).toLower();
-        if (ch.unicode() > 0x7F || !(ch.isLetterOrNumber() || ch == u'+' || ch == u'-' || ch == u'.'))
+        if (ch.unicode() > 0x7F ||
+            !(ch.isLetterOrNumber() || ch == u'+' || ch == u'-' || ch == u'.'))
             return {};
     }
     return {};
@@ -61,8 +62,8 @@ QString escapePath(const QString& path) {
     for (qsizetype i = 0; i < path.size(); ++i) {
         const QChar ch = path[i];
         const char16_t u = ch.unicode();
-        if (u > 0x7E || u < 0x21 || u == u'"' || u == u'<' || u == u'>' || u == u'`' ||
-            u == u'{' || u == u'}') {
+        if (u > 0x7E || u < 0x21 || u == u'"' || u == u'<' || u == u'>' || u == u'`' || u == u'{' ||
+            u == u'}') {
             qsizetype n = ch.isHighSurrogate() && i + 1 < path.size() ? 2 : 1;
             appendEscaped(out, path.mid(i, n).toUtf8());
             i += n - 1;
@@ -183,7 +184,8 @@ Parts parseBase(const QString& base) {
 }
 
 QString assemble(const Parts& parts, const QString& encoding) {
-    QString url = parts.scheme + QStringLiteral("://") + parts.authority + escapePath(removeDotSegments(parts.path));
+    QString url = parts.scheme + QStringLiteral("://") + parts.authority +
+                  escapePath(removeDotSegments(parts.path));
     if (parts.hasQuery) url += u'?' + escapeQuery(parts.query, encoding);
     return url;
 }
@@ -200,8 +202,8 @@ QString browserUrl(const QString& href, const QString& base, const QString& page
     if (!isSpecial(baseParts.scheme) && scheme.isEmpty()) return cleaned(href);
 
     Parts parts;
-    if (!scheme.isEmpty() && (scheme != baseParts.scheme ||
-                              (text.size() > scheme.size() + 1 && isSlash(text[scheme.size() + 1])))) {
+    if (!scheme.isEmpty() && (scheme != baseParts.scheme || (text.size() > scheme.size() + 1 &&
+                                                             isSlash(text[scheme.size() + 1])))) {
         parts = parseAuthorityAndRest(scheme, text.mid(scheme.size() + 1));
     } else {
         if (!scheme.isEmpty()) text = text.mid(scheme.size() + 1); // "http:page" on an http page

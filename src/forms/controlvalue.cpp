@@ -1,11 +1,11 @@
 #include "forms/controlvalue.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <climits>
-#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -54,7 +54,8 @@ bool validMonth(QStringView text, int* year = nullptr, int* month = nullptr) {
 bool validDate(QStringView text) {
     const qsizetype dash = text.lastIndexOf(u'-');
     int year = 0, month = 0;
-    if (dash < 0 || !validMonth(text.left(dash), &year, &month) || !allDigits(text.mid(dash + 1), 2))
+    if (dash < 0 || !validMonth(text.left(dash), &year, &month) ||
+        !allDigits(text.mid(dash + 1), 2))
         return false;
     const int day = text.mid(dash + 1).toInt();
     return day >= 1 && day <= QDate(year % 400 + 2000, month, 1).daysInMonth();
@@ -67,7 +68,8 @@ bool validTime(QStringView text) {
         return false;
     if (text.left(2).toInt() > 23 || text.mid(3, 2).toInt() > 59) return false;
     if (text.size() == 5) return true;
-    if (text[5] != u':' || !allDigits(text.mid(6, 2), 2) || text.mid(6, 2).toInt() > 59) return false;
+    if (text[5] != u':' || !allDigits(text.mid(6, 2), 2) || text.mid(6, 2).toInt() > 59)
+        return false;
     if (text.size() == 8) return true;
     return text[8] == u'.' && text.size() >= 10 && text.size() <= 12 && isDigits(text.mid(9));
 }
@@ -79,7 +81,8 @@ bool validWeek(QStringView text) {
     const int week = text.mid(w + 2).toInt();
     // A year has 53 weeks when it starts on a Thursday, or on a Wednesday in a leap year.
     const QDate first(year % 400 + 2000, 1, 1);
-    const bool long53 = first.dayOfWeek() == 4 || (first.dayOfWeek() == 3 && QDate::isLeapYear(year));
+    const bool long53 =
+        first.dayOfWeek() == 4 || (first.dayOfWeek() == 3 && QDate::isLeapYear(year));
     return year > 0 && week >= 1 && week <= (long53 ? 53 : 52);
 }
 
@@ -160,7 +163,8 @@ QString sanitizedInputValue(const QString& type, const QString& value, const Inp
     if (type == u"time") return validTime(value) ? value : QString();
     if (type == u"datetime-local") {
         const qsizetype t = value.indexOf(QRegularExpression(QStringLiteral("[T ]")));
-        if (t < 0 || !validDate(QStringView(value).left(t)) || !validTime(QStringView(value).mid(t + 1)))
+        if (t < 0 || !validDate(QStringView(value).left(t)) ||
+            !validTime(QStringView(value).mid(t + 1)))
             return {};
         QString time = value.mid(t + 1);
         // The normal form: "T", and no zero seconds or trailing zero digits.

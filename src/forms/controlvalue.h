@@ -12,7 +12,8 @@ struct InputAttributes {
 // breaks, url and email boxes also the spaces around, a number that is none becomes empty,
 // a range is kept within its bounds, a colour is "#rrggbb" in lowercase, a date or
 // time that is none becomes empty.
-QString sanitizedInputValue(const QString& type, const QString& value, const InputAttributes& attributes);
+QString sanitizedInputValue(const QString& type, const QString& value,
+                            const InputAttributes& attributes);
 
 // "application/x-www-form-urlencoded", "multipart/form-data" or "text/plain" for an enctype
 // attribute; any other value reads as the first.

@@ -77,7 +77,8 @@ QList<FormEntry> submissionEntries(const PageForm& form, int submitter) {
         if (c.inDatalist || c.disabled) continue;
         if (isButton(c) && (i != submitter || c.type == u"reset" || c.type == u"button")) continue;
         if (c.type == u"checkbox" && !c.checked) continue;
-        if (c.type == u"radio" && (c.name.isEmpty() || tickedRadio.value(c.name, -1) != i)) continue;
+        if (c.type == u"radio" && (c.name.isEmpty() || tickedRadio.value(c.name, -1) != i))
+            continue;
         if (c.type == u"image") {
             const QString prefix = c.name.isEmpty() ? QString() : c.name + u'.';
             add(prefix + u'x', QStringLiteral("0"), i);

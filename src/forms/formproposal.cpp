@@ -467,7 +467,8 @@ void addExtra(FormProposal& proposal, const FormEntry& entry, const FormControl&
     else if (entry.name.contains(u'\n') || entry.value.contains(u'\n'))
         extra.leftOut = QStringLiteral("an engine file cannot hold a line break");
     else if (c.hardWrap && entry.name == c.name && hasLineLongerThan(entry.value, c.columns))
-        extra.leftOut = QStringLiteral("the browser breaks its long lines where they wrap on screen");
+        extra.leftOut =
+            QStringLiteral("the browser breaks its long lines where they wrap on screen");
     extra.fitsCp1252 = extra.leftOut.isEmpty();
     proposal.extras.append(std::move(extra));
 }

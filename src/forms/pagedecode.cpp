@@ -374,9 +374,9 @@ void Prescan::skipRawText(const QByteArray& tag) {
 }
 
 QByteArray Prescan::run(bool laterInHead) {
-    static const QList<QByteArray> headTags{"html",   "head",     "meta",  "link",   "title",
-                                            "style",  "script",   "base",  "object", "noscript",
-                                            "template", "!doctype"};
+    static const QList<QByteArray> headTags{"html",   "head",     "meta",     "link",
+                                            "title",  "style",    "script",   "base",
+                                            "object", "noscript", "template", "!doctype"};
     bool inBody = false;
     for (; pos_ < b_.size(); ++pos_) {
         const bool early = pos_ < PrescanLength;
@@ -391,9 +391,9 @@ QByteArray Prescan::run(bool laterInHead) {
             pos_ += 5;
             const QByteArray charset = meta();
             if (!charset.isEmpty() && !canonicalCharset(charset).isEmpty()) return charset;
-        } else if (pos_ + 1 < b_.size() && (isLetter(b_[pos_ + 1]) ||
-                                            (b_[pos_ + 1] == '/' && pos_ + 2 < b_.size() &&
-                                             isLetter(b_[pos_ + 2])))) {
+        } else if (pos_ + 1 < b_.size() &&
+                   (isLetter(b_[pos_ + 1]) ||
+                    (b_[pos_ + 1] == '/' && pos_ + 2 < b_.size() && isLetter(b_[pos_ + 2])))) {
             const bool end = b_[pos_ + 1] == '/';
             pos_ += end ? 2 : 1;
             QByteArray name;
@@ -436,10 +436,10 @@ QString canonicalCharset(QByteArrayView label) {
     const QByteArray lower = trimmedLower(label);
     if (lower.isEmpty()) return {};
     const Label* end = std::end(Labels);
-    const Label* found = std::lower_bound(std::begin(Labels), end, lower,
-                                          [](const Label& l, const QByteArray& key) {
-                                              return QByteArrayView(l.label) < key;
-                                          });
+    const Label* found =
+        std::lower_bound(std::begin(Labels), end, lower, [](const Label& l, const QByteArray& key) {
+            return QByteArrayView(l.label) < key;
+        });
     if (found == end || lower != found->label) return {};
     QString name = QString::fromLatin1(found->charset);
     if (name == u"x-user-defined") return QStringLiteral("windows-1252");

@@ -178,7 +178,7 @@ bool looksLikeCaptcha(const QString& lowerText) {
 struct FoundForm {
     PageForm form;
     unsigned start = 0;
-    unsigned end = NoEnd; // where an end tag the parser took cleared its form pointer
+    unsigned end = NoEnd;       // where an end tag the parser took cleared its form pointer
     unsigned closedAt = NoEnd;  // where Gumbo's tree closes it but a browser does not
     unsigned parentEnd = NoEnd; // where its parent element ends
 };
@@ -199,7 +199,16 @@ struct Hint {
 };
 
 // Frames of the walk: what an element opened that its end must close.
-enum class Scope { None, Select, OptGroup, WrappingLabel, Fieldset, FirstLegend, RawText, Datalist };
+enum class Scope {
+    None,
+    Select,
+    OptGroup,
+    WrappingLabel,
+    Fieldset,
+    FirstLegend,
+    RawText,
+    Datalist
+};
 
 struct Frame {
     const GumboNode* node;
@@ -230,7 +239,8 @@ bool isRawTextElement(GumboTag tag) {
 class Walker {
   public:
     Walker(const QByteArray& utf8, const QUrl& pageUrl, const QString& encoding)
-        : source_(utf8), pageUrl_(pageUrl.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded)),
+        : source_(utf8),
+          pageUrl_(pageUrl.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded)),
           encoding_(encoding) {
         findFormEndTags();
     }
@@ -265,9 +275,9 @@ class Walker {
     std::vector<std::pair<unsigned, unsigned>> selectSpans_;
     std::vector<FoundControl> controls_;
     std::vector<Hint> hints_;
-    std::vector<int> formAncestors_;     // forms open around the walk's place
-    std::vector<QString> directions_;    // dir values around the walk's place
-    QHash<QString, int> firstWithId_;    // id -> its first element's form index, or -1
+    std::vector<int> formAncestors_;  // forms open around the walk's place
+    std::vector<QString> directions_; // dir values around the walk's place
+    QHash<QString, int> firstWithId_; // id -> its first element's form index, or -1
     int datalistDepth_ = 0;
     QHash<QString, QString> labelsFor_;
     QString preceding_;
@@ -428,9 +438,8 @@ void Walker::enter(Frame& frame) {
         addControl(node);
         selectIndex_ = int(controls_.size()) - 1;
         frame.scope = Scope::Select;
-        selectSpans_.push_back({e.start_pos.offset, e.end_pos.offset > e.start_pos.offset
-                                                        ? e.end_pos.offset
-                                                        : NoEnd});
+        selectSpans_.push_back(
+            {e.start_pos.offset, e.end_pos.offset > e.start_pos.offset ? e.end_pos.offset : NoEnd});
         break;
     case GUMBO_TAG_DATALIST:
         ++datalistDepth_;
@@ -594,9 +603,9 @@ void Walker::addControl(const GumboNode* node) {
         if (!known.contains(c.type)) c.type = "text";
         c.value = attribute(e, "value");
         if ((c.type == u"checkbox" || c.type == u"radio") && !c.hasValue) c.value = "on";
-        c.value = sanitizedInputValue(c.type, c.value,
-                                      {hasAttribute(e, "multiple"), attribute(e, "min"),
-                                       attribute(e, "max")});
+        c.value = sanitizedInputValue(
+            c.type, c.value,
+            {hasAttribute(e, "multiple"), attribute(e, "min"), attribute(e, "max")});
         c.checked = hasAttribute(e, "checked");
         if (c.type == u"text" || c.type == u"search") {
             c.dirName = attribute(e, "dirname");
@@ -644,7 +653,8 @@ void Walker::addControl(const GumboNode* node) {
             const QString method = attribute(e, "formmethod").toLower();
             c.formMethod = method == u"post" || method == u"dialog" ? method : QString("get");
         }
-        if (hasAttribute(e, "formenctype")) c.formEnctype = enctypeKeyword(attribute(e, "formenctype"));
+        if (hasAttribute(e, "formenctype"))
+            c.formEnctype = enctypeKeyword(attribute(e, "formenctype"));
     }
     if (looksLikeCaptcha(c.name.toLower()) || looksLikeCaptcha(c.id.toLower()) ||
         looksLikeCaptcha(c.className.toLower()))
@@ -688,8 +698,9 @@ int Walker::ownerOf(unsigned offset, int ancestorForm) const {
     // Forms begin in source order only while the pointer is empty, so the last form begun
     // before the offset is the only one whose pointer may still be set.
     int last = -1;
-    auto it = std::upper_bound(formsBySource_.begin(), formsBySource_.end(), offset,
-                               [this](unsigned value, int form) { return value < forms_[form].start; });
+    auto it =
+        std::upper_bound(formsBySource_.begin(), formsBySource_.end(), offset,
+                         [this](unsigned value, int form) { return value < forms_[form].start; });
     if (it != formsBySource_.begin()) last = *(it - 1);
     if (last >= 0 && offset < forms_[last].end) return last;
     if (ancestorForm >= 0) return ancestorForm;
@@ -698,8 +709,7 @@ int Walker::ownerOf(unsigned offset, int ancestorForm) const {
     // the form holds what follows it up to its parent's end.
     for (auto at = it; at != formsBySource_.begin();) {
         const FoundForm& form = forms_[*--at];
-        if (form.closedAt < offset && offset < form.parentEnd)
-            return *at;
+        if (form.closedAt < offset && offset < form.parentEnd) return *at;
     }
     return -1;
 }
@@ -761,7 +771,8 @@ QList<PageForm> Walker::assemble() {
 
 } // namespace
 
-QList<PageForm> readForms(const QByteArray& utf8, const QUrl& pageUrl, const QString& pageEncoding) {
+QList<PageForm> readForms(const QByteArray& utf8, const QUrl& pageUrl,
+                          const QString& pageEncoding) {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // the parse errors are not needed, and recording them is costly
     GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), utf8.size());

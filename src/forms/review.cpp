@@ -101,10 +101,12 @@ QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefini
         const bool storable = extra.fitsCp1252 && toCp1252(text).has_value();
         bool clashes = false;
         for (const QByteArray& entry : current.extraFields)
-            if (fromCp1252(extraFieldName(entry)) == extra.name && !sentTexts.contains(fromCp1252(entry)))
+            if (fromCp1252(extraFieldName(entry)) == extra.name &&
+                !sentTexts.contains(fromCp1252(entry)))
                 clashes = true;
-        const QString reason =
-            extra.leftOut.isEmpty() ? QStringLiteral("an engine file cannot hold this text") : extra.leftOut;
+        const QString reason = extra.leftOut.isEmpty()
+                                   ? QStringLiteral("an engine file cannot hold this text")
+                                   : extra.leftOut;
         extras.append({storable ? text : text + "  (left out: " + reason + ")",
                        storable ? text : QString(), storable && !clashes});
     }
@@ -143,9 +145,10 @@ EngineDefinition mergeReview(const EngineDefinition& current, const FormProposal
     }
     for (const QByteArray& name : names) {
         const QList<QByteArray>& entries = byName[name];
-        const qsizetype first = std::find_if(engine.extraFields.begin(), engine.extraFields.end(),
-                                             [&](const QByteArray& e) { return extraFieldName(e) == name; }) -
-                                engine.extraFields.begin();
+        const qsizetype first =
+            std::find_if(engine.extraFields.begin(), engine.extraFields.end(),
+                         [&](const QByteArray& e) { return extraFieldName(e) == name; }) -
+            engine.extraFields.begin();
         if (first == engine.extraFields.size()) {
             engine.extraFields.append(entries);
             continue;

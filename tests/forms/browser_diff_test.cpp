@@ -53,7 +53,7 @@ struct Case {
     RecordedRequest request;
     bool multipart = false;
     QList<FormField> multipartFields; // by name: the server reads the parts into a map
-    bool scheme443 = false; // the request reached the https server
+    bool scheme443 = false;           // the request reached the https server
 };
 
 QByteArray readFile(const QString& path) {
@@ -68,7 +68,8 @@ std::vector<Page> pages() {
     const QDir dir(TEST_PAGES_DIR);
     for (const QString& file : dir.entryList({"*.expect"}, QDir::Files, QDir::Name)) {
         const QString base = dir.filePath(QFileInfo(file).completeBaseName());
-        Page page{QFileInfo(file).completeBaseName().toStdString(), {}, readFile(base + ".html"), {}};
+        Page page{
+            QFileInfo(file).completeBaseName().toStdString(), {}, readFile(base + ".html"), {}};
         for (const QByteArray& line : readFile(base + ".expect").split('\n')) {
             if (line.startsWith("page=")) page.url = QUrl(QString::fromUtf8(line.mid(5)));
             if (line.startsWith("content-type=")) page.contentType = line.mid(13);
@@ -90,7 +91,8 @@ QByteArray withSubmitScript(const Case& c, const QString& failUrl) {
             "'input,select,textarea,button'), function (e) { return e.form === f; });"
             "var s = %3 >= 0 ? owned[%3] : null;"
             "f.noValidate = true; f.removeAttribute('target');"
-            "if (s) { s.removeAttribute('formtarget'); f.requestSubmit(s); } else f.requestSubmit();"
+            "if (s) { s.removeAttribute('formtarget'); f.requestSubmit(s); } else "
+            "f.requestSubmit();"
             "setTimeout(function () { location.href = '%4?nothing'; }, 4000);"
             "} catch (e) { location.href = '%4?' + encodeURIComponent(String(e)); } });</script>")
             .arg(QLatin1StringView(Nonce))
@@ -201,7 +203,8 @@ TEST(BrowserDifference, ProposalsSendWhatChromiumSends) {
             response.set_header("Cache-Control", "no-store");
             // The browser's own services are no page's business.
             const std::string host = request.get_header_value("Host");
-            if (host.find("google") != std::string::npos || host.find("gvt1") != std::string::npos) {
+            if (host.find("google") != std::string::npos ||
+                host.find("gvt1") != std::string::npos) {
                 response.status = 404;
                 return;
             }
@@ -211,19 +214,19 @@ TEST(BrowserDifference, ProposalsSendWhatChromiumSends) {
                 return;
             }
             Case& c = cases[current];
-            const std::string pagePath =
-                c.page.url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment |
-                                   QUrl::FullyEncoded)
-                    .toStdString();
+            const std::string pagePath = c.page.url
+                                             .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority |
+                                                       QUrl::RemoveFragment | QUrl::FullyEncoded)
+                                             .toStdString();
             if (!c.served && request.target == pagePath) {
                 c.served = true;
                 const QByteArray html = withSubmitScript(c, "/__submit-failed");
                 response.set_header("Content-Security-Policy",
                                     std::string("default-src 'none'; script-src 'nonce-") + Nonce +
                                         "'; style-src 'unsafe-inline'");
-                response.set_content(html.toStdString(),
-                                     c.page.contentType.isEmpty() ? "text/html"
-                                                                  : c.page.contentType.toStdString());
+                response.set_content(html.toStdString(), c.page.contentType.isEmpty()
+                                                             ? "text/html"
+                                                             : c.page.contentType.toStdString());
                 return;
             }
             if (!c.served) {
@@ -279,10 +282,11 @@ TEST(BrowserDifference, ProposalsSendWhatChromiumSends) {
     }
     browser.kill();
     browser.waitForFinished();
-    ASSERT_TRUE(done) << "the browser stopped at page " << current << " of " << cases.size()
-                      << " (" << (current < cases.size() ? cases[current].page.name : "") << ", "
+    ASSERT_TRUE(done) << "the browser stopped at page " << current << " of " << cases.size() << " ("
+                      << (current < cases.size() ? cases[current].page.name : "") << ", "
                       << (current < cases.size() && cases[current].served ? "served" : "not served")
-                      << ")\n" << log << browser.readAll().right(3000).toStdString();
+                      << ")\n"
+                      << log << browser.readAll().right(3000).toStdString();
 
     QTemporaryDir base;
     for (Case& c : cases) {
@@ -300,7 +304,8 @@ TEST(BrowserDifference, ProposalsSendWhatChromiumSends) {
         if (c.page.name == LonePercentPage) {
             // Test Engine reads the action with QUrl, which re-escapes every "%" once one is
             // lone; the proposal itself holds the browser's address.
-            EXPECT_EQ(c.proposal.action.toStdString(), "http://" + sent.header("Host") + sent.target);
+            EXPECT_EQ(c.proposal.action.toStdString(),
+                      "http://" + sent.header("Host") + sent.target);
             EXPECT_EQ(QByteArray::fromStdString(sent.target).replace("%", "%25").toStdString(),
                       programTarget);
         } else if (sent.method == "POST")
@@ -311,14 +316,16 @@ TEST(BrowserDifference, ProposalsSendWhatChromiumSends) {
 
         const QSet<QByteArray> skipped = namesNotCompared(c);
         QList<FormField> browserSent = c.multipart ? c.multipartFields : browserPairs(sent);
-        QList<FormField> programSent =
-            pairsOf(plan.method == HttpClient::Method::Post ? plan.body : plan.url.query(QUrl::FullyEncoded).toLatin1());
+        QList<FormField> programSent = pairsOf(plan.method == HttpClient::Method::Post
+                                                   ? plan.body
+                                                   : plan.url.query(QUrl::FullyEncoded).toLatin1());
         auto typed = [&](const FormField& f) { return skipped.contains(f.name); };
         browserSent.removeIf(typed);
         programSent.removeIf(typed);
         if (c.multipart)
-            std::stable_sort(programSent.begin(), programSent.end(),
-                             [](const FormField& a, const FormField& b) { return a.name < b.name; });
+            std::stable_sort(
+                programSent.begin(), programSent.end(),
+                [](const FormField& a, const FormField& b) { return a.name < b.name; });
         EXPECT_EQ(shown(programSent), shown(browserSent));
     }
 }

@@ -49,8 +49,7 @@ class RuleEntries : public ::testing::TestWithParam<RulePage> {};
 TEST_P(RuleEntries, AreWhatABrowserSends) {
     const Read r = readRulePage(GetParam());
     ASSERT_GE(r.reading.chosen, 0);
-    EXPECT_EQ(text(joined(submissionEntries(r.form, chooseSubmitter(r.form)))),
-              GetParam().entries);
+    EXPECT_EQ(text(joined(submissionEntries(r.form, chooseSubmitter(r.form)))), GetParam().entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RuleEntries, ::testing::ValuesIn(RulePages),
@@ -149,7 +148,8 @@ TEST(BrowserUrl, ResolvesAsABrowser) {
         {"/a/./b/../c/%2e%2E/d", "http://a.example/", "UTF-8", "http://a.example/a/d"},
         {"a b/\xc3\xa9.php", "http://a.example/p/", "UTF-8", "http://a.example/p/a%20b/%C3%A9.php"},
         {"x?q=\xe2\x82\xac", "http://a.example/", "windows-1252", "http://a.example/x?q=%80"},
-        {"x?q=\xe2\x98\x83", "http://a.example/", "windows-1252", "http://a.example/x?q=%26%239731%3B"},
+        {"x?q=\xe2\x98\x83", "http://a.example/", "windows-1252",
+         "http://a.example/x?q=%26%239731%3B"},
         {"x?q='a b'", "http://a.example/", "UTF-8", "http://a.example/x?q=%27a%20b%27"},
         {"javascript:void(0)", "http://a.example/", "UTF-8", "javascript:void(0)"},
         {"HTTP://a.example:8080", "http://a.example/", "UTF-8", "http://a.example:8080/"},

@@ -181,7 +181,9 @@ TEST(ReviewExtras, LeftOutWhenUnstorableUntickedWhenTheUsersEntryDiffers) {
 TEST(ReviewExtras, RepeatedNamesStaleEntriesAndReasons) {
     FormProposal proposal;
     proposal.fields[Url] = "url";
-    proposal.extras = {{"multi[]", "a"}, {"multi[]", "c"}, {"note", "a\r\nb", false, "an engine file cannot hold a line break"}};
+    proposal.extras = {{"multi[]", "a"},
+                       {"multi[]", "c"},
+                       {"note", "a\r\nb", false, "an engine file cannot hold a line break"}};
     EngineDefinition current;
     current.extraFields = {"multi[]", "multi[],c", "url,x", "old_engine,1"};
     current.extraFields[0] = "multi[],a";
@@ -189,7 +191,8 @@ TEST(ReviewExtras, RepeatedNamesStaleEntriesAndReasons) {
     const QList<ReviewExtra> extras = reviewExtras(proposal, current);
     ASSERT_EQ(extras.size(), 4);
     EXPECT_TRUE(extras[0].ticked && extras[1].ticked) << "the user's entries are the form's";
-    EXPECT_EQ(text(extras[2].text), "note,a\r\nb  (left out: an engine file cannot hold a line break)");
+    EXPECT_EQ(text(extras[2].text),
+              "note,a\r\nb  (left out: an engine file cannot hold a line break)");
     EXPECT_FALSE(extras[2].ticked);
     EXPECT_EQ(text(extras[3].entry), "old_engine,1");
     EXPECT_TRUE(extras[3].removal && extras[3].ticked);
