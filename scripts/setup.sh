@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the program, its tests and its tools need, when missing.
+# Installs the Debian packages the program, its tests and its tools need, when missing
+# (chromium: the tests compare what Read Form proposes with what a browser sends).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libcurl4-openssl-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core desktop-file-utils
   dpkg-dev file appstream curl groff-base bsdutils
+  chromium
 )
 
 missing=()

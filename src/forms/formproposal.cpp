@@ -6,6 +6,7 @@
 
 #include "files/cp1252.h"
 #include "forms/categorymatch.h"
+#include "forms/entrylist.h"
 #include "forms/fieldsynonyms.h"
 #include "forms/matchtext.h"
 #include "forms/pagedecode.h"
@@ -389,16 +390,6 @@ bool isSubmitter(const FormControl& c) {
            (c.tag == u"input" || c.tag == u"button");
 }
 
-int chooseSubmitter(const PageForm& form) {
-    int first = -1;
-    for (int i = 0; i < form.controls.size(); ++i) {
-        if (!isSubmitter(form.controls[i])) continue;
-        if (first < 0) first = i;
-        if (!isSideButton(form.controls[i])) return i;
-    }
-    return first;
-}
-
 bool looksRandom(const QString& value) {
     if (value.size() < 16) return false;
     bool letter = false, digit = false;
@@ -451,23 +442,35 @@ bool asksConsent(const FormControl& c) {
         words, {"agree", "agreerules", "accept", "terms", "rules", "conditions", "tos", "consent"});
 }
 
+bool isButton(const FormControl& c) {
+    return c.type == u"submit" || c.type == u"image" || c.type == u"reset" || c.type == u"button";
+}
+
 QString describe(const FormControl& c) {
     return c.name.isEmpty() ? c.id : c.name;
 }
 
-void addExtra(FormProposal& proposal, const QString& name, const QString& value) {
-    proposal.extras.append(
-        {name, value, toCp1252(name).has_value() && toCp1252(value).has_value()});
+bool hasLineLongerThan(const QString& text, int columns) {
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        if (line.size() - (line.endsWith(u'\r') ? 1 : 0) > columns) return true;
+    return false;
 }
 
-QString charsetName(const PageForm& form) {
-    // accept-charset lists names split by spaces; older pages use commas
-    QString first = form.acceptCharset;
-    first.replace(u',', u' ');
-    first = first.simplified().section(u' ', 0, 0);
-    QString name = canonicalCharset(first.toLatin1());
-    if (name.isEmpty()) name = form.pageEncoding.isEmpty() ? "windows-1252" : form.pageEncoding;
-    return name;
+// An entry as an extra field, or with the reason a definition cannot send it as a browser
+// does.
+void addExtra(FormProposal& proposal, const FormEntry& entry, const FormControl& c) {
+    ProposedExtra extra{entry.name, entry.value};
+    if (!toCp1252(entry.name) || !toCp1252(entry.value))
+        extra.leftOut = QStringLiteral("an engine file cannot hold this text");
+    else if (entry.name.contains(u','))
+        extra.leftOut = QStringLiteral("an extra field's name cannot hold a comma");
+    else if (entry.name.contains(u'\n') || entry.value.contains(u'\n'))
+        extra.leftOut = QStringLiteral("an engine file cannot hold a line break");
+    else if (c.hardWrap && entry.name == c.name && hasLineLongerThan(entry.value, c.columns))
+        extra.leftOut =
+            QStringLiteral("the browser breaks its long lines where they wrap on screen");
+    extra.fitsCp1252 = extra.leftOut.isEmpty();
+    proposal.extras.append(std::move(extra));
 }
 
 bool mentionsAny(const QString& script, std::initializer_list<const char*> pieces) {
@@ -497,6 +500,16 @@ bool actionSetByScript(const PageForm& form, int submitter) {
 
 } // namespace
 
+int chooseSubmitter(const PageForm& form) {
+    int first = -1;
+    for (int i = 0; i < form.controls.size(); ++i) {
+        if (!isSubmitter(form.controls[i])) continue;
+        if (first < 0) first = i;
+        if (!isSideButton(form.controls[i])) return i;
+    }
+    return first;
+}
+
 FormProposal proposeDefinition(const PageForm& form) {
     FormProposal proposal;
     const FieldMapping mapping = mapFields(form);
@@ -516,13 +529,25 @@ FormProposal proposeDefinition(const PageForm& form) {
     const int submitter = chooseSubmitter(form);
     proposal.action = form.action;
     proposal.method = form.method;
+    bool dialog = form.dialog;
+    QString enctype = form.enctype;
     if (submitter >= 0) {
         const FormControl& button = form.controls[submitter];
         if (button.hasFormAction) proposal.action = button.formAction;
-        if (button.formMethod == u"post") proposal.method = "POST";
-        if (button.formMethod == u"get") proposal.method = "GET";
+        if (!button.formMethod.isEmpty()) {
+            proposal.method = button.formMethod == u"post" ? "POST" : "GET";
+            dialog = button.formMethod == u"dialog";
+        }
+        if (!button.formEnctype.isEmpty()) enctype = button.formEnctype;
     }
-    proposal.charset = charsetName(form);
+    proposal.charset = submissionCharset(form);
+
+    // What the browser sends, but for the fields a user types and the files they pick.
+    for (const FormEntry& entry : submissionEntries(form, submitter)) {
+        const FormControl& c = form.controls[entry.control];
+        if ((mapped[entry.control] && entry.name == c.name) || c.type == u"file") continue;
+        addExtra(proposal, entry, c);
+    }
 
     bool captcha = !form.captchaHints.isEmpty();
     QStringList captchaNames = form.captchaHints;
@@ -536,59 +561,23 @@ FormProposal proposeDefinition(const PageForm& form) {
             if (!captchaNames.contains(describe(c), Qt::CaseInsensitive))
                 captchaNames.append(describe(c));
         }
-        if (mapped[i] || c.disabled) continue;
+        if (mapped[i] || c.disabled || c.inDatalist) continue;
         if (c.type == u"file") {
             fileUpload = true;
             continue;
         }
-        if (c.type == u"image") {
-            // A browser sends the point clicked on the image; 0,0 stands for any click.
-            if (i != submitter) continue;
-            const QString prefix = c.name.isEmpty() ? QString() : c.name + u'.';
-            addExtra(proposal, prefix + u'x', "0");
-            addExtra(proposal, prefix + u'y', "0");
-            continue;
-        }
-        if (c.name.isEmpty()) continue;
-        if (c.type == u"submit") {
-            if (i == submitter) addExtra(proposal, c.name, c.value);
-            continue;
-        }
-        if (c.type == u"reset" || c.type == u"button") continue;
+        if (c.name.isEmpty() || isButton(c)) continue;
         if (c.type == u"checkbox" || c.type == u"radio") {
-            if (c.checked)
-                addExtra(proposal, c.name, c.value);
-            else if (c.type == u"checkbox" && asksConsent(c) && !unticked.contains(c.name))
+            if (!c.checked && c.type == u"checkbox" && asksConsent(c) && !unticked.contains(c.name))
                 unticked.append(c.name);
             continue;
         }
-        if (c.tag == u"select") {
-            QList<const SelectOption*> chosen;
-            for (const SelectOption& option : c.options)
-                if (option.selected) chosen.append(&option);
-            if (c.type == u"select-one") {
-                if (chosen.size() > 1) chosen = {chosen.last()};
-                if (chosen.isEmpty() && !c.listBox)
-                    for (const SelectOption& option : c.options)
-                        if (!option.disabled) {
-                            chosen.append(&option);
-                            break;
-                        }
-            }
-            for (const SelectOption* option : chosen)
-                if (!option->disabled) addExtra(proposal, c.name, option->value);
-            continue;
-        }
-        QString value = c.value;
-        if (c.type == u"hidden" && c.name.compare(u"_charset_", Qt::CaseInsensitive) == 0 &&
-            value.isEmpty())
-            value = proposal.charset;
-        addExtra(proposal, c.name, value);
+        if (c.tag == u"select") continue;
         if (c.type == u"hidden") {
             if ((isFreshName(c.name) || looksRandom(c.value)) &&
                 !proposal.freshFields.contains(c.name))
                 proposal.freshFields.append(c.name);
-        } else if (value.isEmpty() && markedRequired(c) && !mentionsCaptcha(c) &&
+        } else if (c.value.isEmpty() && markedRequired(c) && !mentionsCaptcha(c) &&
                    !requiredUnfilled.contains(c.name)) {
             requiredUnfilled.append(c.name);
         }
@@ -605,9 +594,16 @@ FormProposal proposeDefinition(const PageForm& form) {
     if (actionSetByScript(form, submitter))
         proposal.warnings.append("The form's address seems to be set by a script on the page; "
                                  "check the action.");
-    if (form.enctype == u"multipart/form-data")
-        proposal.warnings.append("The form is sent as multipart/form-data; the engine may "
-                                 "refuse a submission sent as a plain form.");
+    if (enctype != u"application/x-www-form-urlencoded")
+        proposal.warnings.append(QString("The form is sent as %1; the engine may "
+                                         "refuse a submission sent as a plain form.")
+                                     .arg(enctype));
+    if (dialog)
+        proposal.warnings.append("The form only closes a dialog on the page and sends nothing; "
+                                 "it is not the form that adds sites.");
+    for (const ProposedExtra& extra : proposal.extras)
+        if (!extra.leftOut.isEmpty())
+            proposal.warnings.append(QString("%1 is left out: %2.").arg(extra.name, extra.leftOut));
     if (fileUpload)
         proposal.warnings.append("The form uploads a file, which a submission cannot send.");
     for (const QString& name : unticked)

@@ -22,7 +22,8 @@ struct FieldMapping {
 struct ProposedExtra {
     QString name;
     QString value;
-    bool fitsCp1252 = true; // false: the definition file cannot hold it
+    bool fitsCp1252 = true; // false: the definition file cannot hold it (see leftOut)
+    QString leftOut;        // why the definition cannot send it as the browser does
     bool operator==(const ProposedExtra&) const = default;
 };
 
@@ -46,4 +47,10 @@ struct FormProposal {
 // above a minimum; a control serves one field at most.
 FieldMapping mapFields(const PageForm& form);
 
+// The submit button a user presses to add a site: the first one that plainly does nothing
+// else (preview, search, ...), else the first; -1 when the form has none.
+int chooseSubmitter(const PageForm& form);
+
+// The definition that sends what a browser sends for the form (its entry list, with the
+// chosen submit button), the standard fields mapped to the controls a user types into.
 FormProposal proposeDefinition(const PageForm& form);

@@ -1,10 +1,14 @@
 #include "forms/pageforms.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <gumbo.h>
 #include <limits>
 #include <vector>
+
+#include "forms/browserurl.h"
+#include "forms/controlvalue.h"
 
 namespace {
 
@@ -64,6 +68,28 @@ QString gatherText(const GumboNode* root, qsizetype cap) {
             stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
     }
     return text.simplified();
+}
+
+// What an option without a value sends: its text, scripts left out, ASCII whitespace
+// collapsed (a no-break space stays, a comment joins the text around it).
+QString optionText(const GumboNode* option) {
+    QString text;
+    std::vector<const GumboNode*> stack{option};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+            node->type == GUMBO_NODE_CDATA) {
+            text += QString::fromUtf8(node->v.text.text);
+            continue;
+        }
+        if (!isElement(node) || (node != option && elementOf(node).tag == GUMBO_TAG_SCRIPT))
+            continue;
+        const GumboVector& children = elementOf(node).children;
+        for (unsigned i = children.length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+    }
+    return collapseAsciiWhitespace(text);
 }
 
 // A short text, or nothing when it is too long to be a label.
@@ -152,12 +178,15 @@ bool looksLikeCaptcha(const QString& lowerText) {
 struct FoundForm {
     PageForm form;
     unsigned start = 0;
-    unsigned end = NoEnd;
+    unsigned end = NoEnd;       // where an end tag the parser took cleared its form pointer
+    unsigned closedAt = NoEnd;  // where Gumbo's tree closes it but a browser does not
+    unsigned parentEnd = NoEnd; // where its parent element ends
 };
 
 struct FoundControl {
     FormControl control;
     unsigned offset = 0;
+    int ancestorForm = -1; // index into the walker's forms
     bool hasFormAttribute = false;
     QString formAttribute;
     bool wrappedLabel = false;
@@ -165,21 +194,54 @@ struct FoundControl {
 
 struct Hint {
     unsigned offset;
+    int ancestorForm;
     QString text;
 };
 
 // Frames of the walk: what an element opened that its end must close.
-enum class Scope { None, Select, OptGroup, WrappingLabel, Fieldset, RawText };
+enum class Scope {
+    None,
+    Select,
+    OptGroup,
+    WrappingLabel,
+    Fieldset,
+    FirstLegend,
+    RawText,
+    Datalist
+};
 
 struct Frame {
     const GumboNode* node;
     unsigned next = 0;
     Scope scope = Scope::None;
+    bool form = false;      // the element is a form: it left the ancestors' forms
+    bool direction = false; // the element set a dir of its own
 };
+
+// Elements whose text the tokenizer reads raw: an end tag inside is text.
+bool isRawTextElement(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_PLAINTEXT:
+        return true;
+    default:
+        return false;
+    }
+}
 
 class Walker {
   public:
-    Walker(const QByteArray& utf8, const QUrl& pageUrl) : source_(utf8), pageUrl_(pageUrl) {
+    Walker(const QByteArray& utf8, const QUrl& pageUrl, const QString& encoding)
+        : source_(utf8),
+          pageUrl_(pageUrl.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded)),
+          encoding_(encoding) {
         findFormEndTags();
     }
 
@@ -196,17 +258,27 @@ class Walker {
     void noteCaptcha(const GumboElement& e);
     void noteCaptchaWithin(const GumboNode* root);
     void closeFollowingText();
+    void noteId(const GumboElement& e, int form);
+    QString directionOf(const GumboElement& e, const QString& value) const;
+    int ownerOf(unsigned offset, int ancestorForm) const;
     QList<PageForm> assemble();
 
     const QByteArray& source_;
-    QUrl pageUrl_;
+    QString pageUrl_;
+    QString encoding_;
     QString baseHref_;
     bool baseFound_ = false;
     std::vector<unsigned> endTags_; // offsets of "</form" that may be end tags
     std::vector<bool> endTagReal_;
-    std::vector<FoundForm> forms_;
+    std::vector<FoundForm> forms_;   // in tree order
+    std::vector<int> formsBySource_; // indexes into forms_, by where each begins
+    std::vector<std::pair<unsigned, unsigned>> selectSpans_;
     std::vector<FoundControl> controls_;
     std::vector<Hint> hints_;
+    std::vector<int> formAncestors_;  // forms open around the walk's place
+    std::vector<QString> directions_; // dir values around the walk's place
+    QHash<QString, int> firstWithId_; // id -> its first element's form index, or -1
+    int datalistDepth_ = 0;
     QHash<QString, QString> labelsFor_;
     QString preceding_;
     int selectIndex_ = -1;
@@ -219,8 +291,11 @@ class Walker {
     };
     std::vector<LabelScope> labels_;
     struct FieldsetScope {
+        const GumboNode* node;
         bool disabled;
         QString legend;
+        bool legendSeen = false;
+        bool inFirstLegend = false; // the walk is inside the fieldset's first legend child
     };
     std::vector<FieldsetScope> fieldsets_;
 };
@@ -276,11 +351,36 @@ QList<PageForm> Walker::run(const GumboNode* root) {
 
 void Walker::text(const GumboNode* node) {
     const GumboText& t = node->v.text;
-    discardEndTagsWithin(t.original_text.data, t.original_text.length);
+    // An end tag in a comment or in raw text is text; in plain text the tokenizer always
+    // takes "</form" for a tag, whatever span Gumbo gives the text around it.
+    const bool rawParent = isElement(node->parent) && isRawTextElement(elementOf(node->parent).tag);
+    if (node->type == GUMBO_NODE_COMMENT || node->type == GUMBO_NODE_CDATA || rawParent)
+        discardEndTagsWithin(t.original_text.data, t.original_text.length);
     if (node->type == GUMBO_NODE_COMMENT || rawTextDepth_ > 0 || selectIndex_ >= 0) return;
     preceding_ += u' ';
     preceding_ += utf8Tail(t.text, PrecedingCap);
     if (preceding_.size() > 4 * PrecedingCap) preceding_ = preceding_.right(2 * PrecedingCap);
+}
+
+void Walker::noteId(const GumboElement& e, int form) {
+    const GumboAttribute* id = gumbo_get_attribute(&e.attributes, "id");
+    if (!id || !*id->value) return;
+    const QString key = QString::fromUtf8(id->value);
+    if (!firstWithId_.contains(key)) firstWithId_.insert(key, form);
+}
+
+// The dir of the control, else of its nearest ancestor with one; "auto" looks at the text.
+QString Walker::directionOf(const GumboElement& e, const QString& value) const {
+    QString dir = lowerAttribute(e, "dir");
+    if (dir != u"ltr" && dir != u"rtl" && dir != u"auto")
+        dir = directions_.empty() ? QString("ltr") : directions_.back();
+    if (dir != u"auto") return dir;
+    for (QChar ch : value) {
+        const QChar::Direction d = ch.direction();
+        if (d == QChar::DirL) return "ltr";
+        if (d == QChar::DirR || d == QChar::DirAL) return "rtl";
+    }
+    return "ltr";
 }
 
 void Walker::enter(Frame& frame) {
@@ -288,6 +388,12 @@ void Walker::enter(Frame& frame) {
     if (!isElement(node)) return;
     const GumboElement& e = elementOf(node);
     discardEndTagsWithin(e.original_tag.data, e.original_tag.length);
+    noteId(e, e.tag == GUMBO_TAG_FORM ? int(forms_.size()) : -1);
+    const QString dir = lowerAttribute(e, "dir");
+    if (dir == u"ltr" || dir == u"rtl" || dir == u"auto") {
+        directions_.push_back(dir);
+        frame.direction = true;
+    }
     switch (e.tag) {
     case GUMBO_TAG_BASE:
         if (!baseFound_ && hasAttribute(e, "href")) {
@@ -298,17 +404,24 @@ void Walker::enter(Frame& frame) {
     case GUMBO_TAG_FORM: {
         FoundForm found;
         found.start = e.start_pos.offset;
+        if (isElement(node->parent) && elementOf(node->parent).original_end_tag.length > 0)
+            found.parentEnd = elementOf(node->parent).end_pos.offset;
         PageForm& f = found.form;
         f.id = attribute(e, "id");
         f.name = attribute(e, "name");
         f.actionAttribute = attribute(e, "action").trimmed();
         f.hasAction = !f.actionAttribute.isEmpty();
-        f.method = lowerAttribute(e, "method") == u"post" ? "POST" : "GET";
+        // Keywords match whole, in any letter case: "post " is no keyword, so GET.
+        const QString method = attribute(e, "method").toLower();
+        f.method = method == u"post" ? "POST" : "GET";
+        f.dialog = method == u"dialog";
         f.acceptCharset = attribute(e, "accept-charset").trimmed();
-        f.enctype = lowerAttribute(e, "enctype");
+        f.enctype = enctypeKeyword(attribute(e, "enctype"));
         f.onSubmit = attribute(e, "onsubmit");
         noteCaptcha(e);
         closeFollowingText();
+        formAncestors_.push_back(int(forms_.size()));
+        frame.form = true;
         forms_.push_back(std::move(found));
         break;
     }
@@ -325,6 +438,12 @@ void Walker::enter(Frame& frame) {
         addControl(node);
         selectIndex_ = int(controls_.size()) - 1;
         frame.scope = Scope::Select;
+        selectSpans_.push_back(
+            {e.start_pos.offset, e.end_pos.offset > e.start_pos.offset ? e.end_pos.offset : NoEnd});
+        break;
+    case GUMBO_TAG_DATALIST:
+        ++datalistDepth_;
+        frame.scope = Scope::Datalist;
         break;
     case GUMBO_TAG_OPTGROUP:
         if (selectIndex_ >= 0) {
@@ -336,12 +455,6 @@ void Walker::enter(Frame& frame) {
     case GUMBO_TAG_OPTION:
         if (selectIndex_ >= 0) addOption(node);
         frame.next = e.children.length; // its text is read whole by addOption
-        for (unsigned i = 0; i < e.children.length; ++i) {
-            auto child = static_cast<const GumboNode*>(e.children.data[i]);
-            if (!isElement(child))
-                discardEndTagsWithin(child->v.text.original_text.data,
-                                     child->v.text.original_text.length);
-        }
         break;
     case GUMBO_TAG_LABEL:
         if (hasAttribute(e, "for")) {
@@ -353,12 +466,18 @@ void Walker::enter(Frame& frame) {
         }
         break;
     case GUMBO_TAG_FIELDSET:
-        fieldsets_.push_back({hasAttribute(e, "disabled"), {}});
+        fieldsets_.push_back({node, hasAttribute(e, "disabled"), {}});
         frame.scope = Scope::Fieldset;
         break;
     case GUMBO_TAG_LEGEND:
         if (!fieldsets_.empty() && fieldsets_.back().legend.isEmpty())
             fieldsets_.back().legend = labelText(node);
+        if (!fieldsets_.empty() && fieldsets_.back().node == node->parent &&
+            !fieldsets_.back().legendSeen) {
+            fieldsets_.back().legendSeen = true;
+            fieldsets_.back().inFirstLegend = true;
+            frame.scope = Scope::FirstLegend;
+        }
         break;
     case GUMBO_TAG_TEMPLATE:
     case GUMBO_TAG_NOSCRIPT:
@@ -390,7 +509,15 @@ void Walker::enter(Frame& frame) {
 }
 
 void Walker::leave(const Frame& frame) {
+    if (frame.form) formAncestors_.pop_back();
+    if (frame.direction) directions_.pop_back();
     switch (frame.scope) {
+    case Scope::FirstLegend:
+        fieldsets_.back().inFirstLegend = false;
+        break;
+    case Scope::Datalist:
+        --datalistDepth_;
+        break;
     case Scope::Select:
         selectIndex_ = -1;
         optGroup_.clear();
@@ -421,7 +548,8 @@ void Walker::noteCaptcha(const GumboElement& e) {
         const QString value = QString::fromUtf8(a->value).toLower();
         if (looksLikeCaptcha(value) || value.contains(u"g-recaptcha") ||
             value.contains(u"h-captcha") || value.contains(u"turnstile")) {
-            hints_.push_back({e.start_pos.offset, value.left(80)});
+            hints_.push_back({e.start_pos.offset,
+                              formAncestors_.empty() ? -1 : formAncestors_.back(), value.left(80)});
             return;
         }
     }
@@ -444,6 +572,7 @@ void Walker::addControl(const GumboNode* node) {
     const GumboElement& e = elementOf(node);
     FoundControl found;
     found.offset = e.start_pos.offset;
+    found.ancestorForm = formAncestors_.empty() ? -1 : formAncestors_.back();
     found.hasFormAttribute = hasAttribute(e, "form");
     found.formAttribute = attribute(e, "form");
     FormControl& c = found.control;
@@ -457,8 +586,10 @@ void Walker::addControl(const GumboNode* node) {
     c.disabled = hasAttribute(e, "disabled");
     c.readOnly = hasAttribute(e, "readonly");
     c.required = hasAttribute(e, "required") || lowerAttribute(e, "aria-required") == u"true";
+    c.inDatalist = datalistDepth_ > 0;
+    c.hasValue = hasAttribute(e, "value");
     for (const FieldsetScope& fieldset : fieldsets_)
-        c.disabled = c.disabled || fieldset.disabled;
+        c.disabled = c.disabled || (fieldset.disabled && !fieldset.inFirstLegend);
     if (!fieldsets_.empty()) c.legend = fieldsets_.back().legend;
     switch (e.tag) {
     case GUMBO_TAG_INPUT: {
@@ -468,47 +599,66 @@ void Walker::addControl(const GumboNode* node) {
                                        "time",     "datetime-local", "number", "range",  "color",
                                        "checkbox", "radio",          "file",   "submit", "image",
                                        "reset",    "button"};
-        c.type = lowerAttribute(e, "type");
+        c.type = attribute(e, "type").toLower();
         if (!known.contains(c.type)) c.type = "text";
         c.value = attribute(e, "value");
-        if ((c.type == u"checkbox" || c.type == u"radio") && !hasAttribute(e, "value"))
-            c.value = "on";
-        if (c.type != u"checkbox" && c.type != u"radio" && c.type != u"hidden" &&
-            c.type != u"submit" && c.type != u"image" && c.type != u"reset" && c.type != u"button")
-            c.value.remove(u'\r').remove(u'\n');
+        if ((c.type == u"checkbox" || c.type == u"radio") && !c.hasValue) c.value = "on";
+        c.value = sanitizedInputValue(
+            c.type, c.value,
+            {hasAttribute(e, "multiple"), attribute(e, "min"), attribute(e, "max")});
         c.checked = hasAttribute(e, "checked");
+        if (c.type == u"text" || c.type == u"search") {
+            c.dirName = attribute(e, "dirname");
+            c.direction = directionOf(e, c.value);
+        }
         break;
     }
-    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_TEXTAREA: {
         c.tag = "textarea";
         c.type = "textarea";
         for (unsigned i = 0; i < e.children.length; ++i) {
             auto child = static_cast<const GumboNode*>(e.children.data[i]);
             if (!isElement(child)) c.value += QString::fromUtf8(child->v.text.text);
         }
+        c.value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        c.dirName = attribute(e, "dirname");
+        c.direction = directionOf(e, c.value);
+        c.hardWrap = lowerAttribute(e, "wrap") == u"hard";
+        bool ok = false;
+        const int cols = parseNonNegativeInteger(attribute(e, "cols"), &ok);
+        if (ok && cols > 0) c.columns = cols;
         break;
+    }
     case GUMBO_TAG_BUTTON: {
         c.tag = "button";
-        const QString type = lowerAttribute(e, "type");
+        const QString type = attribute(e, "type").toLower();
         c.type = type == u"reset" || type == u"button" ? type : QString("submit");
         c.value = attribute(e, "value");
         if (c.value.isEmpty() && c.title.isEmpty()) c.title = labelText(node);
         break;
     }
-    default: // select
+    default: { // select
         c.tag = "select";
         c.type = hasAttribute(e, "multiple") ? "select-multiple" : "select-one";
-        c.listBox = attribute(e, "size").trimmed().toInt() > 1;
+        bool ok = false;
+        const int size = parseNonNegativeInteger(attribute(e, "size"), &ok);
+        c.listBox = c.type == u"select-multiple" || (ok && size > 1);
         break;
+    }
     }
     if (c.type == u"submit" || c.type == u"image") {
         c.hasFormAction = hasAttribute(e, "formaction");
         c.formAction = attribute(e, "formaction").trimmed();
-        c.formMethod = lowerAttribute(e, "formmethod");
+        if (hasAttribute(e, "formmethod")) {
+            const QString method = attribute(e, "formmethod").toLower();
+            c.formMethod = method == u"post" || method == u"dialog" ? method : QString("get");
+        }
+        if (hasAttribute(e, "formenctype"))
+            c.formEnctype = enctypeKeyword(attribute(e, "formenctype"));
     }
     if (looksLikeCaptcha(c.name.toLower()) || looksLikeCaptcha(c.id.toLower()) ||
         looksLikeCaptcha(c.className.toLower()))
-        hints_.push_back({found.offset, c.name.isEmpty() ? c.id : c.name});
+        hints_.push_back({found.offset, found.ancestorForm, c.name.isEmpty() ? c.id : c.name});
 
     for (LabelScope& label : labels_) {
         if (!label.used) {
@@ -536,11 +686,32 @@ void Walker::addOption(const GumboNode* node) {
     const GumboElement& e = elementOf(node);
     SelectOption option;
     option.text = gatherText(node, 400);
-    option.value = hasAttribute(e, "value") ? attribute(e, "value") : option.text;
+    option.value = hasAttribute(e, "value") ? attribute(e, "value") : optionText(node);
     option.group = optGroup_;
     option.selected = hasAttribute(e, "selected");
     option.disabled = hasAttribute(e, "disabled") || optGroupDisabled_;
     controls_[selectIndex_].control.options.append(std::move(option));
+}
+
+// The form the parser's form pointer held at `offset`, else the nearest form ancestor.
+int Walker::ownerOf(unsigned offset, int ancestorForm) const {
+    // Forms begin in source order only while the pointer is empty, so the last form begun
+    // before the offset is the only one whose pointer may still be set.
+    int last = -1;
+    auto it =
+        std::upper_bound(formsBySource_.begin(), formsBySource_.end(), offset,
+                         [this](unsigned value, int form) { return value < forms_[form].start; });
+    if (it != formsBySource_.begin()) last = *(it - 1);
+    if (last >= 0 && offset < forms_[last].end) return last;
+    if (ancestorForm >= 0) return ancestorForm;
+    // An end tag in a select empties the pointer but cannot close the form (Gumbo drops such
+    // an end tag); the form's own end tag then finds no pointer and is dropped in turn, so
+    // the form holds what follows it up to its parent's end.
+    for (auto at = it; at != formsBySource_.begin();) {
+        const FoundForm& form = forms_[*--at];
+        if (form.closedAt < offset && offset < form.parentEnd) return *at;
+    }
+    return -1;
 }
 
 QList<PageForm> Walker::assemble() {
@@ -549,31 +720,29 @@ QList<PageForm> Walker::assemble() {
     std::vector<unsigned> ends;
     for (size_t i = 0; i < endTags_.size(); ++i)
         if (endTagReal_[i]) ends.push_back(endTags_[i]);
+    auto inSelect = [this](unsigned offset) {
+        for (const auto& [from, to] : selectSpans_)
+            if (from < offset && offset < to) return true;
+        return false;
+    };
     for (FoundForm& form : forms_) {
         auto it = std::upper_bound(ends.begin(), ends.end(), form.start);
         form.end = it == ends.end() ? NoEnd : *it;
+        // Gumbo drops an end tag in a select, and closes the form at the next one, which a
+        // browser drops as its pointer is already empty.
+        if (form.end != NoEnd && inSelect(form.end))
+            for (++it; it != ends.end() && form.closedAt == NoEnd; ++it)
+                if (!inSelect(*it)) form.closedAt = *it;
     }
-    std::sort(forms_.begin(), forms_.end(),
-              [](const FoundForm& a, const FoundForm& b) { return a.start < b.start; });
-
-    auto ownerAt = [this](unsigned offset) -> int {
-        auto it = std::upper_bound(
-            forms_.begin(), forms_.end(), offset,
-            [](unsigned value, const FoundForm& form) { return value < form.start; });
-        if (it == forms_.begin()) return -1;
-        --it;
-        return offset < it->end ? int(it - forms_.begin()) : -1;
-    };
-    QHash<QString, int> formsById;
+    formsBySource_.resize(forms_.size());
     for (size_t i = 0; i < forms_.size(); ++i)
-        if (!forms_[i].form.id.isEmpty() && !formsById.contains(forms_[i].form.id))
-            formsById.insert(forms_[i].form.id, int(i));
+        formsBySource_[i] = int(i);
+    std::stable_sort(formsBySource_.begin(), formsBySource_.end(),
+                     [this](int a, int b) { return forms_[a].start < forms_[b].start; });
 
-    const QUrl base = baseFound_ ? pageUrl_.resolved(QUrl(baseHref_)) : pageUrl_;
+    const QString base = baseFound_ ? browserUrl(baseHref_, pageUrl_, encoding_) : pageUrl_;
     auto resolve = [&](const QString& href) {
-        QUrl url = href.isEmpty() ? pageUrl_ : base.resolved(QUrl(href));
-        url.setFragment(QString()); // never sent to the server
-        return url.toString(QUrl::FullyEncoded);
+        return href.isEmpty() ? pageUrl_ : browserUrl(href, base, encoding_);
     };
 
     for (FoundControl& found : controls_) {
@@ -581,12 +750,12 @@ QList<PageForm> Walker::assemble() {
         if (c.label.isEmpty() && !c.id.isEmpty()) c.label = labelsFor_.value(c.id);
         if (c.type == u"submit" || c.type == u"image")
             if (c.hasFormAction) c.formAction = resolve(c.formAction);
-        const int owner = found.hasFormAttribute ? formsById.value(found.formAttribute, -1)
-                                                 : ownerAt(found.offset);
+        const int owner = found.hasFormAttribute ? firstWithId_.value(found.formAttribute, -1)
+                                                 : ownerOf(found.offset, found.ancestorForm);
         if (owner >= 0) forms_[owner].form.controls.append(std::move(c));
     }
     for (const Hint& hint : hints_) {
-        const int owner = ownerAt(hint.offset);
+        const int owner = ownerOf(hint.offset, hint.ancestorForm);
         if (owner >= 0 && !forms_[owner].form.captchaHints.contains(hint.text))
             forms_[owner].form.captchaHints.append(hint.text);
     }
@@ -602,13 +771,17 @@ QList<PageForm> Walker::assemble() {
 
 } // namespace
 
-QList<PageForm> readForms(const QString& html, const QUrl& pageUrl) {
-    const QByteArray utf8 = html.toUtf8();
+QList<PageForm> readForms(const QByteArray& utf8, const QUrl& pageUrl,
+                          const QString& pageEncoding) {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // the parse errors are not needed, and recording them is costly
     GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), utf8.size());
-    Walker walker(utf8, pageUrl);
+    Walker walker(utf8, pageUrl, pageEncoding);
     QList<PageForm> forms = walker.run(output->root);
     gumbo_destroy_output(&options, output);
     return forms;
+}
+
+QList<PageForm> readForms(const QString& html, const QUrl& pageUrl) {
+    return readForms(html.toUtf8(), pageUrl);
 }

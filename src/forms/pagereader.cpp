@@ -17,18 +17,19 @@ bool isLoginForm(const PageForm& form, const FieldMapping& mapping) {
 
 PageReading readPage(const QByteArray& body, const QByteArray& contentType, const QUrl& finalUrl) {
     PageReading reading;
-    const PageText page = decodePage(body, contentType);
+    const PageBytes page = pageAsUtf8(body, contentType);
     reading.encoding = page.encoding;
-    reading.refusal = nestingProblem(page.html);
+    // The depth count reads text; the parser gets the UTF-8 bytes as they are.
+    reading.refusal = nestingProblem(QString::fromUtf8(page.utf8));
     if (!reading.refusal.isEmpty()) return reading;
-    reading.forms = readForms(page.html, finalUrl);
+    reading.forms = readForms(page.utf8, finalUrl, page.encoding);
     FormScore best;
     for (PageForm& form : reading.forms) {
         form.pageEncoding = page.encoding;
         const FieldMapping mapping = mapFields(form);
         FormScore score;
         score.matchedFields = mapping.matched;
-        const bool excluded = mapping.searchBox || isLoginForm(form, mapping);
+        const bool excluded = mapping.searchBox || form.dialog || isLoginForm(form, mapping);
         score.score = excluded ? 0 : mapping.total;
         const bool better = score.matchedFields > best.matchedFields ||
                             (score.matchedFields == best.matchedFields && score.score > best.score);

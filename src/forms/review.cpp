@@ -1,5 +1,6 @@
 #include "forms/review.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -87,16 +88,32 @@ CategoryRow categoryRow(const QList<ReviewOption>& formOptions, const CategoryPr
 
 QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefinition& current) {
     QList<ReviewExtra> extras;
+    QSet<QString> sentNames;
+    QSet<QString> sentTexts;
+    for (const ProposedExtra& extra : proposal.extras) {
+        sentNames.insert(extra.name);
+        sentTexts.insert(extraText(extra));
+    }
+    for (const QString& field : proposal.fields)
+        if (!field.isEmpty()) sentNames.insert(field);
     for (const ProposedExtra& extra : proposal.extras) {
         const QString text = extraText(extra);
         const bool storable = extra.fitsCp1252 && toCp1252(text).has_value();
         bool clashes = false;
         for (const QByteArray& entry : current.extraFields)
-            if (fromCp1252(extraFieldName(entry)) == extra.name && fromCp1252(entry) != text)
+            if (fromCp1252(extraFieldName(entry)) == extra.name &&
+                !sentTexts.contains(fromCp1252(entry)))
                 clashes = true;
-        extras.append(
-            {storable ? text : text + "  (left out: an engine file cannot hold this text)",
-             storable ? text : QString(), storable && !clashes});
+        const QString reason = extra.leftOut.isEmpty()
+                                   ? QStringLiteral("an engine file cannot hold this text")
+                                   : extra.leftOut;
+        extras.append({storable ? text : text + "  (left out: " + reason + ")",
+                       storable ? text : QString(), storable && !clashes});
+    }
+    for (const QByteArray& entry : current.extraFields) {
+        if (entry.isEmpty() || sentNames.contains(fromCp1252(extraFieldName(entry)))) continue;
+        const QString text = fromCp1252(entry);
+        extras.append({text + "  (not sent by this form: ticked to remove it)", text, true, true});
     }
     return extras;
 }
@@ -113,16 +130,32 @@ EngineDefinition mergeReview(const EngineDefinition& current, const FormProposal
     for (int i = 0; i < Categories::Count; ++i)
         if (taken.categories[i])
             if (auto value = toCp1252(*taken.categories[i])) engine.categories[i] = *value;
+    for (const QString& text : taken.removed)
+        if (const std::optional<QByteArray> entry = toCp1252(text))
+            engine.extraFields.removeOne(*entry);
+    // The taken entries by name, in their order.
+    QList<QByteArray> names;
+    QHash<QByteArray, QList<QByteArray>> byName;
     for (const QString& text : taken.extras) {
         const std::optional<QByteArray> entry = toCp1252(text);
         if (!entry || entry->isEmpty()) continue;
         const QByteArray name = extraFieldName(*entry);
-        auto same = std::find_if(engine.extraFields.begin(), engine.extraFields.end(),
-                                 [&](const QByteArray& e) { return extraFieldName(e) == name; });
-        if (same != engine.extraFields.end())
-            *same = *entry;
-        else
-            engine.extraFields.append(*entry);
+        if (!byName.contains(name)) names.append(name);
+        byName[name].append(*entry);
+    }
+    for (const QByteArray& name : names) {
+        const QList<QByteArray>& entries = byName[name];
+        const qsizetype first =
+            std::find_if(engine.extraFields.begin(), engine.extraFields.end(),
+                         [&](const QByteArray& e) { return extraFieldName(e) == name; }) -
+            engine.extraFields.begin();
+        if (first == engine.extraFields.size()) {
+            engine.extraFields.append(entries);
+            continue;
+        }
+        engine.extraFields.removeIf([&](const QByteArray& e) { return extraFieldName(e) == name; });
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            engine.extraFields.insert(first + i, entries[i]);
     }
     if (taken.charset)
         if (auto charset = toCp1252(proposal.charset)) engine.options.charset = *charset;

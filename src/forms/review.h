@@ -61,11 +61,15 @@ struct ReviewExtra {
     QString text;  // "name,value", with why it is left out when it is
     QString entry; // what the definition takes; empty when it cannot hold it
     bool ticked = false;
+    bool removal = false; // an entry of the editor's that the form does not send: ticking
+                          // it takes it out
     bool operator==(const ReviewExtra&) const = default;
 };
 
-// An extra field the definition cannot hold is shown but left out; one whose name the
-// editor already holds with another value stays unticked, as that entry is the user's.
+// An extra field the definition cannot hold is shown but left out, with the reason; one
+// whose name the editor already holds with a value the form does not send stays unticked,
+// as that entry is the user's. Then the editor's entries whose names the form does not
+// send at all (left from another engine), ticked for removal.
 QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefinition& current);
 
 // What the user took in the review; a row not taken is empty.
@@ -74,13 +78,15 @@ struct ReviewTaken {
     std::optional<QString> method;
     std::array<std::optional<QString>, StandardFieldCount> fields;
     std::array<std::optional<QString>, Categories::Count> categories;
-    QStringList extras; // "name,value" entries
+    QStringList extras;  // "name,value" entries
+    QStringList removed; // the editor's entries to take out
     bool charset = false;
     bool session = false;
 };
 
 // The editor's definition with the taken proposals in place. A text the definition cannot
-// hold leaves its box as it was; a taken extra field replaces the editor's entry of the
-// same name, else it is added.
+// hold leaves its box as it was; the taken extra fields of one name (a form may send a
+// name several times) replace the editor's entries of that name where the first stood,
+// else they are added; the removed ones go.
 EngineDefinition mergeReview(const EngineDefinition& current, const FormProposal& proposal,
                              const ReviewTaken& taken);

@@ -164,13 +164,45 @@ TEST(ReviewExtras, LeftOutWhenUnstorableUntickedWhenTheUsersEntryDiffers) {
         {QString::fromUtf8("note,日本  (left out: an engine file cannot hold this text)"), "",
          false},
         {QString::fromUtf8("sym,★  (left out: an engine file cannot hold this text)"), "", false},
+        {"other,1  (not sent by this form: ticked to remove it)", "other,1", true, true},
     };
     ASSERT_EQ(extras.size(), expected.size());
     for (int i = 0; i < extras.size(); ++i) {
         EXPECT_EQ(text(extras[i].text), text(expected[i].text)) << i;
         EXPECT_EQ(text(extras[i].entry), text(expected[i].entry)) << i;
         EXPECT_EQ(extras[i].ticked, expected[i].ticked) << i;
+        EXPECT_EQ(extras[i].removal, expected[i].removal) << i;
     }
+}
+
+// A form sends a name many times (a box array, a list of several choices): every value is
+// proposed and taken, an editor's entry is the user's only when the form never sends it,
+// and the editor's entries of names the form does not send are offered for removal.
+TEST(ReviewExtras, RepeatedNamesStaleEntriesAndReasons) {
+    FormProposal proposal;
+    proposal.fields[Url] = "url";
+    proposal.extras = {{"multi[]", "a"},
+                       {"multi[]", "c"},
+                       {"note", "a\r\nb", false, "an engine file cannot hold a line break"}};
+    EngineDefinition current;
+    current.extraFields = {"multi[]", "multi[],c", "url,x", "old_engine,1"};
+    current.extraFields[0] = "multi[],a";
+
+    const QList<ReviewExtra> extras = reviewExtras(proposal, current);
+    ASSERT_EQ(extras.size(), 4);
+    EXPECT_TRUE(extras[0].ticked && extras[1].ticked) << "the user's entries are the form's";
+    EXPECT_EQ(text(extras[2].text),
+              "note,a\r\nb  (left out: an engine file cannot hold a line break)");
+    EXPECT_FALSE(extras[2].ticked);
+    EXPECT_EQ(text(extras[3].entry), "old_engine,1");
+    EXPECT_TRUE(extras[3].removal && extras[3].ticked);
+
+    ReviewTaken taken;
+    taken.extras = {"multi[],b", "multi[],d", "new,1"};
+    taken.removed = {"old_engine,1"};
+    current.extraFields = {"keep,0", "multi[],a", "url,x", "multi[],c", "old_engine,1"};
+    EXPECT_EQ(mergeReview(current, proposal, taken).extraFields,
+              (QList<QByteArray>{"keep,0", "multi[],b", "multi[],d", "url,x", "new,1"}));
 }
 
 TEST(ReviewMerge, TakenRowsReplaceTheirBoxesAndNothingElseChanges) {

@@ -253,6 +253,7 @@ void ReadFormDialog::showForm(int index) {
         item->setFlags(storable ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::NoItemFlags);
         item->setCheckState(extra.ticked ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::UserRole, extra.entry);
+        item->setData(Qt::UserRole + 1, extra.removal);
         rfextras->addItem(item);
     }
 
@@ -303,8 +304,9 @@ EngineDefinition ReadFormDialog::result() const {
         if (isTaken(rfcats, i)) taken.categories[i] = rowValue(rfcats, i);
     for (int row = 0; row < rfextras->count(); ++row) {
         const QListWidgetItem* item = rfextras->item(row);
-        if (item->checkState() == Qt::Checked)
-            taken.extras.append(item->data(Qt::UserRole).toString());
+        if (item->checkState() != Qt::Checked) continue;
+        (item->data(Qt::UserRole + 1).toBool() ? taken.removed : taken.extras)
+            .append(item->data(Qt::UserRole).toString());
     }
     taken.charset = rfusecharset->isChecked();
     taken.session = rfusesession->isChecked();
