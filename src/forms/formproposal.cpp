@@ -9,6 +9,7 @@
 #include "forms/fieldsynonyms.h"
 #include "forms/matchtext.h"
 #include "forms/pagedecode.h"
+#include "forms/submitform.h"
 
 namespace {
 
@@ -374,31 +375,6 @@ bool hasAnyWord(const QStringList& words, std::initializer_list<const char*> wan
     return false;
 }
 
-// A submit button that plainly does something else than send the listing.
-bool isSideButton(const FormControl& c) {
-    const QStringList words =
-        wordsOf(c.name + u' ' + c.value + u' ' + c.id + u' ' + c.title + u' ' + c.className);
-    return hasAnyWord(words, {"preview", "meta",     "fetch",     "grab",  "lang",     "language",
-                              "search",  "cancel",   "back",      "reset", "refresh",  "reload",
-                              "check",   "validate", "calculate", "login", "register", "upload",
-                              "find",    "lookup",   "retrieve",  "spell", "edit"});
-}
-
-bool isSubmitter(const FormControl& c) {
-    return !c.disabled && (c.type == u"submit" || c.type == u"image") &&
-           (c.tag == u"input" || c.tag == u"button");
-}
-
-int chooseSubmitter(const PageForm& form) {
-    int first = -1;
-    for (int i = 0; i < form.controls.size(); ++i) {
-        if (!isSubmitter(form.controls[i])) continue;
-        if (first < 0) first = i;
-        if (!isSideButton(form.controls[i])) return i;
-    }
-    return first;
-}
-
 bool looksRandom(const QString& value) {
     if (value.size() < 16) return false;
     bool letter = false, digit = false;
@@ -432,27 +408,12 @@ bool markedRequired(const FormControl& c) {
     return before.endsWith(u'*') || before.startsWith(u'*');
 }
 
-bool mentionsCaptcha(const FormControl& c) {
-    for (const QString* attribute : {&c.name, &c.id, &c.className})
-        if (attribute->contains(u"captcha", Qt::CaseInsensitive)) return true;
-    const QString text = (c.label + u' ' + c.cellLabel + u' ' + c.placeholder + u' ' + c.ariaLabel +
-                          u' ' + c.precedingText.right(40))
-                             .toLower();
-    return text.contains(u"captcha") || text.contains(u"security code") ||
-           text.contains(u"verification code") || text.contains(u"anti-spam") ||
-           text.contains(u"antispam code");
-}
-
 // An unticked box that agrees to the rules or terms: engines often refuse a site without it.
 bool asksConsent(const FormControl& c) {
     if (c.required) return true;
     const QStringList words = wordsOf(c.label + u' ' + c.followingText.left(60) + u' ' + c.name);
     return hasAnyWord(
         words, {"agree", "agreerules", "accept", "terms", "rules", "conditions", "tos", "consent"});
-}
-
-QString describe(const FormControl& c) {
-    return c.name.isEmpty() ? c.id : c.name;
 }
 
 void addExtra(FormProposal& proposal, const QString& name, const QString& value) {
@@ -514,28 +475,23 @@ FormProposal proposeDefinition(const PageForm& form) {
                     form.controls[i].type != u"hidden" && form.controls[i].type != u"submit";
 
     const int submitter = chooseSubmitter(form);
-    proposal.action = form.action;
-    proposal.method = form.method;
-    if (submitter >= 0) {
-        const FormControl& button = form.controls[submitter];
-        if (button.hasFormAction) proposal.action = button.formAction;
-        if (button.formMethod == u"post") proposal.method = "POST";
-        if (button.formMethod == u"get") proposal.method = "GET";
-    }
+    proposal.action = submitAction(form, submitter);
+    proposal.method = submitMethod(form, submitter);
     proposal.charset = charsetName(form);
 
-    bool captcha = !form.captchaHints.isEmpty();
-    QStringList captchaNames = form.captchaHints;
+    const QStringList captchaNames = captchaSigns(form);
+    proposal.captcha = !captchaNames.isEmpty();
+    // A browser refuses to send the form while a required box is unticked or a required
+    // radio group has no choice: the proposal ticks the box, or the group's first choice.
+    const QStringList required = requiredNames(form);
+    QStringList answeredGroups;
+    for (const FormControl& c : form.controls)
+        if (c.type == u"radio" && c.checked && !c.disabled) answeredGroups.append(c.name);
     QStringList requiredUnfilled;
     QStringList unticked;
     bool fileUpload = false;
     for (int i = 0; i < form.controls.size(); ++i) {
         const FormControl& c = form.controls[i];
-        if (mentionsCaptcha(c)) {
-            captcha = true;
-            if (!captchaNames.contains(describe(c), Qt::CaseInsensitive))
-                captchaNames.append(describe(c));
-        }
         if (mapped[i] || c.disabled) continue;
         if (c.type == u"file") {
             fileUpload = true;
@@ -556,10 +512,19 @@ FormProposal proposeDefinition(const PageForm& form) {
         }
         if (c.type == u"reset" || c.type == u"button") continue;
         if (c.type == u"checkbox" || c.type == u"radio") {
-            if (c.checked)
+            // A box is required on its own; a radio group once any of its radios is.
+            const bool mustTick = c.type == u"checkbox" ? c.required
+                                                        : required.contains(c.name) &&
+                                                              !answeredGroups.contains(c.name);
+            if (c.checked) {
                 addExtra(proposal, c.name, c.value);
-            else if (c.type == u"checkbox" && asksConsent(c) && !unticked.contains(c.name))
+            } else if (mustTick) {
+                addExtra(proposal, c.name, c.value);
+                proposal.extras.last().requiredByForm = true;
+                if (c.type == u"radio") answeredGroups.append(c.name);
+            } else if (c.type == u"checkbox" && asksConsent(c) && !unticked.contains(c.name)) {
                 unticked.append(c.name);
+            }
             continue;
         }
         if (c.tag == u"select") {
@@ -597,7 +562,7 @@ FormProposal proposeDefinition(const PageForm& form) {
     const int categoryControl = mapping.control[int(StandardField::Category)];
     if (categoryControl >= 0) proposeCategories(form, categoryControl, proposal.categories);
 
-    if (captcha)
+    if (proposal.captcha)
         proposal.warnings.append(
             QString("The form asks for a CAPTCHA (%1): an engine refuses a submission "
                     "without it.")

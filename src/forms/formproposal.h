@@ -22,7 +22,8 @@ struct FieldMapping {
 struct ProposedExtra {
     QString name;
     QString value;
-    bool fitsCp1252 = true; // false: the definition file cannot hold it
+    bool fitsCp1252 = true;     // false: the definition file cannot hold it
+    bool requiredByForm = false; // a box ticked because a browser cannot submit without it
     bool operator==(const ProposedExtra&) const = default;
 };
 
@@ -40,6 +41,7 @@ struct FormProposal {
     QString charset;         // "UTF-8", "windows-1252", ...
     QStringList warnings;    // sentences for the user
     QStringList freshFields; // hidden fields whose values look made per visit
+    bool captcha = false;    // the form asks for a CAPTCHA: a fact stored with the definition
 };
 
 // Maps each standard field to the control that matches it best, when that control scores

@@ -94,9 +94,12 @@ QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefini
         for (const QByteArray& entry : current.extraFields)
             if (fromCp1252(extraFieldName(entry)) == extra.name && fromCp1252(entry) != text)
                 clashes = true;
-        extras.append(
-            {storable ? text : text + "  (left out: an engine file cannot hold this text)",
-             storable ? text : QString(), storable && !clashes});
+        QString shown = text;
+        if (!storable)
+            shown += "  (left out: an engine file cannot hold this text)";
+        else if (extra.requiredByForm)
+            shown += "  (required by the form)";
+        extras.append({shown, storable ? text : QString(), storable && !clashes});
     }
     return extras;
 }
@@ -124,6 +127,8 @@ EngineDefinition mergeReview(const EngineDefinition& current, const FormProposal
         else
             engine.extraFields.append(*entry);
     }
+    // Whether the form asked for a CAPTCHA is a fact of the page as read, not a choice.
+    engine.options.captcha = proposal.captcha;
     if (taken.charset)
         if (auto charset = toCp1252(proposal.charset)) engine.options.charset = *charset;
     if (taken.session) {
