@@ -8,15 +8,14 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
 
 #include "check/enginecheck.h"
 #include "checkpages.h"
-#include "files/cp1252.h"
 #include "forms/pagereader.h"
+#include "forms/review.h"
 #include "testserver.h"
 #include "workspace.h"
 
@@ -48,45 +47,30 @@ QList<PageFile> pageFixtures() {
     return pages;
 }
 
-// What Read Form's review gives a new engine (an empty editor) when every proposal is taken
-// as it is ticked at first: each proposal the definition file can hold.
-EngineDefinition takeProposal(const FormProposal& proposal) {
-    EngineDefinition engine;
-    engine.action = toCp1252(proposal.action).value_or(QByteArray());
-    engine.method = proposal.method.toLatin1();
-    for (int f = 0; f < StandardFieldCount; ++f)
-        engine.fields[f] = toCp1252(proposal.fields[f]).value_or(QByteArray());
-    for (int i = 0; i < Categories::Count; ++i)
-        engine.categories[i] = toCp1252(proposal.categories[i].value).value_or(QByteArray());
-    for (const ProposedExtra& extra : proposal.extras) {
-        const std::optional<QByteArray> entry = toCp1252(extra.name + u',' + extra.value);
-        if (!extra.fitsCp1252 || !entry) continue;
-        // An entry of a name already taken replaces it, as the review merges them.
-        const QByteArray name = extraFieldName(*entry);
-        auto same = std::find_if(engine.extraFields.begin(), engine.extraFields.end(),
-                                 [&](const QByteArray& e) { return extraFieldName(e) == name; });
-        if (same != engine.extraFields.end())
-            *same = *entry;
-        else
-            engine.extraFields.append(*entry);
-    }
-    engine.options.charset = toCp1252(proposal.charset).value_or(QByteArray());
-    engine.options.openAddPageFirst = !proposal.freshFields.isEmpty();
-    for (const QString& name : proposal.freshFields)
-        if (auto bytes = toCp1252(name)) engine.options.freshFields.append(*bytes);
-    engine.options.captcha = proposal.captcha;
-    return engine;
-}
-
-// Read Form on the page as served at `address`: its pick of the page's forms, proposed.
+// Read Form on the page as served at `address`, for a new engine whose editor holds only its
+// name and add page: the reader's pick of the page's forms, proposed, and the review's
+// proposals taken as they are ticked when it opens.
 EngineDefinition readForm(const PageFile& page, const QUrl& address) {
+    EngineDefinition editor;
+    editor.name = page.name.toLatin1();
+    editor.addUrl = address.toEncoded();
     const PageReading reading = readPage(page.body, page.contentType, address);
     EXPECT_GE(reading.chosen, 0) << page.name.toStdString() << ": no form that adds sites";
-    if (reading.chosen < 0) return {};
-    EngineDefinition engine = takeProposal(proposeDefinition(reading.forms[reading.chosen]));
-    engine.name = page.name.toLatin1();
-    engine.addUrl = address.toEncoded();
-    return engine;
+    if (reading.chosen < 0) return editor;
+    const FormProposal proposal = proposeDefinition(reading.forms[reading.chosen]);
+    const ReviewTicks ticks = defaultTicks(proposal, editor, false);
+    ReviewTaken taken;
+    if (ticks.action) taken.action = proposal.action;
+    if (ticks.method) taken.method = proposal.method;
+    for (int f = 0; f < StandardFieldCount; ++f)
+        if (ticks.fields[f]) taken.fields[f] = proposal.fields[f];
+    for (int i = 0; i < Categories::Count; ++i)
+        if (ticks.categories[i]) taken.categories[i] = proposal.categories[i].value;
+    for (const ReviewExtra& extra : reviewExtras(proposal, editor))
+        if (extra.ticked) taken.extras.append(extra.entry);
+    taken.charset = ticks.charset;
+    taken.session = ticks.session;
+    return mergeReview(editor, proposal, taken);
 }
 
 // A local server answering each path with the page set for it, which a test may swap.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/pagereader.h"
+#include "forms/review.h"
 #include "forms/submitform.h"
 
 namespace {
@@ -153,6 +154,11 @@ TEST(ProposeDefinition, TicksWhatABrowserCannotSubmitWithout) {
         (extra.requiredByForm ? required : others).append(extra.name + u',' + extra.value);
     EXPECT_EQ(required, (QStringList{"agree,on", "rules,yes", "plan,basic"}));
     EXPECT_EQ(others, QStringList{"speed,fast"});
+    // The review names them, and takes them as the box sends them.
+    const QList<ReviewExtra> review = reviewExtras(proposal, {});
+    ASSERT_EQ(review.size(), 4);
+    EXPECT_EQ(review[0], (ReviewExtra{"agree,on  (required by the form)", "agree,on", true}));
+    EXPECT_EQ(review[3], (ReviewExtra{"speed,fast", "speed,fast", true}));
 }
 
 TEST(CaptchaSigns, TheReadersHintsThenEachControlThatMentionsOne) {
@@ -160,7 +166,10 @@ TEST(CaptchaSigns, TheReadersHintsThenEachControlThatMentionsOne) {
         <div class="g-recaptcha"></div><label>Security code <input name="sc"></label>
         <input name="captcha_answer"></form>)");
     EXPECT_EQ(captchaSigns(reading.forms[0]), (QStringList{"g-recaptcha", "captcha_answer", "sc"}));
-    EXPECT_TRUE(proposeDefinition(reading.forms[0]).captcha);
+    const FormProposal proposal = proposeDefinition(reading.forms[0]);
+    EXPECT_TRUE(proposal.captcha);
+    // Kept with the definition whatever the user takes in the review.
+    EXPECT_TRUE(mergeReview({}, proposal, {}).options.captcha);
     EXPECT_FALSE(proposeDefinition(read(R"(<form>)" + AddControls + "</form>").forms[0]).captcha);
 }
 
