@@ -22,7 +22,8 @@ QString verdictText(CheckVerdict verdict);
 
 struct FormCheck {
     CheckVerdict verdict = CheckVerdict::Ok;
-    QStringList details; // one sentence per difference, such as "Method: POST → GET"
+    QStringList details; // one sentence per difference, such as "Method: POST → GET"; on an
+                         // OK row, the note of a known CAPTCHA
     int form = -1;       // the page's form compared with, or -1 when the page has none
 };
 
@@ -30,10 +31,9 @@ struct FormCheck {
 // bare "http://" a new engine starts with).
 QUrl addPageOf(const EngineDefinition& engine);
 
-// Compares the definition with the page: the form whose action is the definition's (a submit
-// button's formaction counts), else the form the reader picked as the one that adds sites,
-// else the form holding most of the definition's fields. Changed when the action or method
-// differs, a translated or extra field is missing, the form requires a field the definition
-// does not send, or the form carries a CAPTCHA.
+// Compares the definition with the form and button Read Form and a test take for it
+// (chooseSubmission). Changed when the action or method differs, a translated or extra field
+// is missing, the form requires a field the definition does not send, or the form carries a
+// CAPTCHA that it did not have when it was read; a known CAPTCHA is a note on an OK row.
 FormCheck compareWithPage(const EngineDefinition& engine, const PageReading& reading,
                           const QUrl& pageAddress);

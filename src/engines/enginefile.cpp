@@ -26,13 +26,15 @@ const QByteArray Absent = "\n";
 class OptionWriter {
   public:
     explicit OptionWriter(const ProfileFile& file)
-        : hasCharset_(has(file, "Form", "Charset")),
+        : hasCharset_(has(file, "Form", "Charset")), hasCaptcha_(has(file, "Form", "Captcha")),
           hasOpenAddPage_(has(file, "Session", "OpenAddPage")),
           hasFreshFields_(has(file, "Session", "FreshFields")) {}
 
     void write(ProfileFile& file, const EngineOptions& options) const {
         if (!options.charset.isEmpty() || hasCharset_)
             file.write("Form", "Charset", options.charset);
+        if (options.captcha || hasCaptcha_)
+            file.write("Form", "Captcha", options.captcha ? "1" : "0");
         if (options.openAddPageFirst || hasOpenAddPage_)
             file.write("Session", "OpenAddPage", options.openAddPageFirst ? "1" : "0");
         if (!options.freshFields.isEmpty() || hasFreshFields_)
@@ -46,6 +48,7 @@ class OptionWriter {
         return file.read(section, key, Absent) != Absent;
     }
     bool hasCharset_;
+    bool hasCaptcha_;
     bool hasOpenAddPage_;
     bool hasFreshFields_;
 };
@@ -209,6 +212,7 @@ QMap<int, QByteArray> storedExtraFields(const ProfileFile& file) {
 EngineOptions readEngineOptions(const ProfileFile& file) {
     EngineOptions options;
     options.charset = file.read("Form", "Charset", {}).trimmed();
+    options.captcha = file.read("Form", "Captcha", "0").trimmed() == "1";
     options.openAddPageFirst = file.read("Session", "OpenAddPage", "0").trimmed() == "1";
     const int fresh = parseCount(file.read("Session", "FreshFields", "0")).value_or(0);
     for (int i = 1; i <= qBound(0, fresh, MaxFreshFields); ++i)

@@ -42,6 +42,7 @@ struct EngineOptions {
     QByteArray charset;            // [Form] Charset: the form's own; empty for Windows-1252
     bool openAddPageFirst = false; // [Session] OpenAddPage: a test opens the add page first
     QList<QByteArray> freshFields; // [Session] Fresh1..N: fields whose values the page gives
+    bool captcha = false;          // [Form] Captcha: the form asked for one when it was read
     bool operator==(const EngineOptions&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include "forms/fieldsynonyms.h"
 #include "forms/matchtext.h"
 #include "forms/pagedecode.h"
+#include "forms/submitform.h"
 
 namespace {
 
@@ -375,21 +376,6 @@ bool hasAnyWord(const QStringList& words, std::initializer_list<const char*> wan
     return false;
 }
 
-// A submit button that plainly does something else than send the listing.
-bool isSideButton(const FormControl& c) {
-    const QStringList words =
-        wordsOf(c.name + u' ' + c.value + u' ' + c.id + u' ' + c.title + u' ' + c.className);
-    return hasAnyWord(words, {"preview", "meta",     "fetch",     "grab",  "lang",     "language",
-                              "search",  "cancel",   "back",      "reset", "refresh",  "reload",
-                              "check",   "validate", "calculate", "login", "register", "upload",
-                              "find",    "lookup",   "retrieve",  "spell", "edit"});
-}
-
-bool isSubmitter(const FormControl& c) {
-    return !c.disabled && (c.type == u"submit" || c.type == u"image") &&
-           (c.tag == u"input" || c.tag == u"button");
-}
-
 bool looksRandom(const QString& value) {
     if (value.size() < 16) return false;
     bool letter = false, digit = false;
@@ -423,17 +409,6 @@ bool markedRequired(const FormControl& c) {
     return before.endsWith(u'*') || before.startsWith(u'*');
 }
 
-bool mentionsCaptcha(const FormControl& c) {
-    for (const QString* attribute : {&c.name, &c.id, &c.className})
-        if (attribute->contains(u"captcha", Qt::CaseInsensitive)) return true;
-    const QString text = (c.label + u' ' + c.cellLabel + u' ' + c.placeholder + u' ' + c.ariaLabel +
-                          u' ' + c.precedingText.right(40))
-                             .toLower();
-    return text.contains(u"captcha") || text.contains(u"security code") ||
-           text.contains(u"verification code") || text.contains(u"anti-spam") ||
-           text.contains(u"antispam code");
-}
-
 // An unticked box that agrees to the rules or terms: engines often refuse a site without it.
 bool asksConsent(const FormControl& c) {
     if (c.required) return true;
@@ -444,10 +419,6 @@ bool asksConsent(const FormControl& c) {
 
 bool isButton(const FormControl& c) {
     return c.type == u"submit" || c.type == u"image" || c.type == u"reset" || c.type == u"button";
-}
-
-QString describe(const FormControl& c) {
-    return c.name.isEmpty() ? c.id : c.name;
 }
 
 bool hasLineLongerThan(const QString& text, int columns) {
@@ -471,6 +442,46 @@ void addExtra(FormProposal& proposal, const FormEntry& entry, const FormControl&
             QStringLiteral("the browser breaks its long lines where they wrap on screen");
     extra.fitsCp1252 = extra.leftOut.isEmpty();
     proposal.extras.append(std::move(extra));
+}
+
+// A browser refuses to send the form while a required box is unticked or a required radio
+// group has no choice: the user ticks the box, or picks one of the group (its first).
+std::vector<bool> requiredTicks(const PageForm& form, const std::vector<bool>& mapped) {
+    std::vector<bool> ticked(form.controls.size(), false);
+    const QStringList required = requiredNames(form);
+    QStringList answeredGroups;
+    for (const FormControl& c : form.controls)
+        if (c.type == u"radio" && c.checked && !c.disabled) answeredGroups.append(c.name);
+    for (int i = 0; i < form.controls.size(); ++i) {
+        const FormControl& c = form.controls[i];
+        if (mapped[i] || c.disabled || c.inDatalist || c.checked || c.name.isEmpty()) continue;
+        if (c.type == u"checkbox") {
+            ticked[i] = c.required;
+        } else if (c.type == u"radio" && required.contains(c.name) &&
+                   !answeredGroups.contains(c.name)) {
+            ticked[i] = true;
+            answeredGroups.append(c.name);
+        }
+    }
+    return ticked;
+}
+
+// The entry list with the ticked controls' entries in their places.
+QList<FormEntry> withTicks(const QList<FormEntry>& entries, const PageForm& form,
+                           const std::vector<bool>& ticked) {
+    QList<FormEntry> all;
+    all.reserve(entries.size());
+    int next = 0;
+    auto tickBefore = [&](int control) {
+        for (; next < control; ++next)
+            if (ticked[next]) all.append({form.controls[next].name, form.controls[next].value, next});
+    };
+    for (const FormEntry& entry : entries) {
+        tickBefore(entry.control);
+        all.append(entry);
+    }
+    tickBefore(int(form.controls.size()));
+    return all;
 }
 
 bool mentionsAny(const QString& script, std::initializer_list<const char*> pieces) {
@@ -500,16 +511,6 @@ bool actionSetByScript(const PageForm& form, int submitter) {
 
 } // namespace
 
-int chooseSubmitter(const PageForm& form) {
-    int first = -1;
-    for (int i = 0; i < form.controls.size(); ++i) {
-        if (!isSubmitter(form.controls[i])) continue;
-        if (first < 0) first = i;
-        if (!isSideButton(form.controls[i])) return i;
-    }
-    return first;
-}
-
 FormProposal proposeDefinition(const PageForm& form) {
     FormProposal proposal;
     const FieldMapping mapping = mapFields(form);
@@ -527,40 +528,34 @@ FormProposal proposeDefinition(const PageForm& form) {
                     form.controls[i].type != u"hidden" && form.controls[i].type != u"submit";
 
     const int submitter = chooseSubmitter(form);
-    proposal.action = form.action;
-    proposal.method = form.method;
+    proposal.action = submitAction(form, submitter);
+    proposal.method = submitMethod(form, submitter);
     bool dialog = form.dialog;
     QString enctype = form.enctype;
     if (submitter >= 0) {
         const FormControl& button = form.controls[submitter];
-        if (button.hasFormAction) proposal.action = button.formAction;
-        if (!button.formMethod.isEmpty()) {
-            proposal.method = button.formMethod == u"post" ? "POST" : "GET";
-            dialog = button.formMethod == u"dialog";
-        }
+        if (!button.formMethod.isEmpty()) dialog = button.formMethod == u"dialog";
         if (!button.formEnctype.isEmpty()) enctype = button.formEnctype;
     }
     proposal.charset = submissionCharset(form);
 
-    // What the browser sends, but for the fields a user types and the files they pick.
-    for (const FormEntry& entry : submissionEntries(form, submitter)) {
+    // What the browser sends once the user has ticked what the form requires, but for the
+    // fields a user types and the files they pick.
+    const std::vector<bool> ticked = requiredTicks(form, mapped);
+    for (const FormEntry& entry : withTicks(submissionEntries(form, submitter), form, ticked)) {
         const FormControl& c = form.controls[entry.control];
         if ((mapped[entry.control] && entry.name == c.name) || c.type == u"file") continue;
         addExtra(proposal, entry, c);
+        proposal.extras.last().requiredByForm = ticked[entry.control];
     }
 
-    bool captcha = !form.captchaHints.isEmpty();
-    QStringList captchaNames = form.captchaHints;
+    const QStringList captchaNames = captchaSigns(form);
+    proposal.captcha = !captchaNames.isEmpty();
     QStringList requiredUnfilled;
     QStringList unticked;
     bool fileUpload = false;
     for (int i = 0; i < form.controls.size(); ++i) {
         const FormControl& c = form.controls[i];
-        if (mentionsCaptcha(c)) {
-            captcha = true;
-            if (!captchaNames.contains(describe(c), Qt::CaseInsensitive))
-                captchaNames.append(describe(c));
-        }
         if (mapped[i] || c.disabled || c.inDatalist) continue;
         if (c.type == u"file") {
             fileUpload = true;
@@ -568,8 +563,10 @@ FormProposal proposeDefinition(const PageForm& form) {
         }
         if (c.name.isEmpty() || isButton(c)) continue;
         if (c.type == u"checkbox" || c.type == u"radio") {
-            if (!c.checked && c.type == u"checkbox" && asksConsent(c) && !unticked.contains(c.name))
+            if (!c.checked && !ticked[i] && c.type == u"checkbox" && asksConsent(c) &&
+                !unticked.contains(c.name)) {
                 unticked.append(c.name);
+            }
             continue;
         }
         if (c.tag == u"select") continue;
@@ -586,7 +583,7 @@ FormProposal proposeDefinition(const PageForm& form) {
     const int categoryControl = mapping.control[int(StandardField::Category)];
     if (categoryControl >= 0) proposeCategories(form, categoryControl, proposal.categories);
 
-    if (captcha)
+    if (proposal.captcha)
         proposal.warnings.append(
             QString("The form asks for a CAPTCHA (%1): an engine refuses a submission "
                     "without it.")

@@ -22,8 +22,9 @@ struct FieldMapping {
 struct ProposedExtra {
     QString name;
     QString value;
-    bool fitsCp1252 = true; // false: the definition file cannot hold it (see leftOut)
-    QString leftOut;        // why the definition cannot send it as the browser does
+    bool fitsCp1252 = true;      // false: the definition file cannot hold it (see leftOut)
+    QString leftOut;             // why the definition cannot send it as the browser does
+    bool requiredByForm = false; // a box ticked because a browser cannot submit without it
     bool operator==(const ProposedExtra&) const = default;
 };
 
@@ -41,15 +42,12 @@ struct FormProposal {
     QString charset;         // "UTF-8", "windows-1252", ...
     QStringList warnings;    // sentences for the user
     QStringList freshFields; // hidden fields whose values look made per visit
+    bool captcha = false;    // the form asks for a CAPTCHA: a fact stored with the definition
 };
 
 // Maps each standard field to the control that matches it best, when that control scores
 // above a minimum; a control serves one field at most.
 FieldMapping mapFields(const PageForm& form);
-
-// The submit button a user presses to add a site: the first one that plainly does nothing
-// else (preview, search, ...), else the first; -1 when the form has none.
-int chooseSubmitter(const PageForm& form);
 
 // The definition that sends what a browser sends for the form (its entry list, with the
 // chosen submit button), the standard fields mapped to the controls a user types into.

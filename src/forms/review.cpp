@@ -104,11 +104,16 @@ QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefini
             if (fromCp1252(extraFieldName(entry)) == extra.name &&
                 !sentTexts.contains(fromCp1252(entry)))
                 clashes = true;
-        const QString reason = extra.leftOut.isEmpty()
-                                   ? QStringLiteral("an engine file cannot hold this text")
-                                   : extra.leftOut;
-        extras.append({storable ? text : text + "  (left out: " + reason + ")",
-                       storable ? text : QString(), storable && !clashes});
+        QString shown = text;
+        if (!storable) {
+            const QString reason = extra.leftOut.isEmpty()
+                                       ? QStringLiteral("an engine file cannot hold this text")
+                                       : extra.leftOut;
+            shown += "  (left out: " + reason + ")";
+        } else if (extra.requiredByForm) {
+            shown += "  (required by the form)";
+        }
+        extras.append({shown, storable ? text : QString(), storable && !clashes});
     }
     for (const QByteArray& entry : current.extraFields) {
         if (entry.isEmpty() || sentNames.contains(fromCp1252(extraFieldName(entry)))) continue;
@@ -157,6 +162,8 @@ EngineDefinition mergeReview(const EngineDefinition& current, const FormProposal
         for (qsizetype i = 0; i < entries.size(); ++i)
             engine.extraFields.insert(first + i, entries[i]);
     }
+    // Whether the form asked for a CAPTCHA is a fact of the page as read, not a choice.
+    engine.options.captcha = proposal.captcha;
     if (taken.charset)
         if (auto charset = toCp1252(proposal.charset)) engine.options.charset = *charset;
     if (taken.session) {

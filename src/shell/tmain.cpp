@@ -330,6 +330,7 @@ std::optional<EngineDefinition> Tmain::readEditor(QString* badBox) const {
     take(aecharset->currentText().trimmed(), PageParts::labelFor(aecharset),
          engine.options.charset);
     engine.options.openAddPageFirst = aesession->isChecked();
+    engine.options.captcha = formHadCaptcha_;
     for (const QString& name : aefresh->text().split(' ', Qt::SkipEmptyParts))
         take(name, PageParts::labelFor(aefresh), engine.options.freshFields.emplace_back());
     if (!ok) return std::nullopt;
@@ -350,6 +351,7 @@ void Tmain::fillEditor(const EngineDefinition& engine) {
         extralist->addItem(fromCp1252(entry));
     setComboText(aecharset, fromCp1252(engine.options.charset));
     aesession->setChecked(engine.options.openAddPageFirst);
+    formHadCaptcha_ = engine.options.captcha;
     QStringList fresh;
     for (const QByteArray& name : engine.options.freshFields)
         fresh.append(fromCp1252(name));
@@ -369,6 +371,7 @@ void Tmain::clearAllFields() {
     setComboText(aecharset, QString());
     aesession->setChecked(false);
     aefresh->clear();
+    formHadCaptcha_ = false;
 }
 
 void Tmain::showEvent(QShowEvent* event) {

@@ -87,6 +87,9 @@ class Tmain : public QMainWindow {
     // Why the focus last moved, from its FocusIn event: only the user's own moves (mouse,
     // Tab, shortcut) carry the engine name to the Create / Test page.
     Qt::FocusReason lastFocusReason_ = Qt::OtherFocusReason;
+    // Whether the engine's form asked for a CAPTCHA when Read Form read it: kept with the
+    // definition, shown in no box.
+    bool formHadCaptcha_ = false;
     Tengineload* engineLoad_;
     ReadForm* readForm_ = nullptr;
     TestEngineBinding* engineTest_ = nullptr;

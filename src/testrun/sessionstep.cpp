@@ -1,21 +1,10 @@
 #include "testrun/sessionstep.h"
 
 #include "files/cp1252.h"
-
-namespace {
-
-QUrl withoutQuery(const QUrl& url) {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::NormalizePathSegments);
-}
-
-} // namespace
+#include "forms/submitform.h"
 
 int formForAction(const PageReading& reading, const QUrl& action) {
-    const QUrl wanted = withoutQuery(action);
-    for (int i = 0; i < reading.forms.size(); ++i)
-        if (withoutQuery(QUrl(reading.forms[i].action)) == wanted) return i;
-    if (reading.chosen >= 0) return reading.chosen;
-    return reading.forms.isEmpty() ? -1 : 0;
+    return chooseSubmission(reading, action).form;
 }
 
 QStringList takeFreshValues(QList<FormField>& fields, const PageForm& form,

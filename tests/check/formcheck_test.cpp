@@ -3,8 +3,8 @@
 #include <cctype>
 #include <gtest/gtest.h>
 
-#include "samples.h"
 #include "check/formcheck.h"
+#include "samples.h"
 
 namespace {
 
@@ -126,6 +126,34 @@ TEST(CompareWithPage, WithoutAMatchingActionTakesTheFormHoldingTheFields) {
     EXPECT_EQ(
         check.details,
         QStringList{"Action: http://engine.test/cgi/add.cgi \u2192 http://engine.test/moved"});
+}
+
+TEST(CompareWithPage, ACaptchaKnownWhenTheFormWasReadIsANoteOnAnOkRow) {
+    EngineDefinition engine = Samples::exampleEngine(Action);
+    engine.options.captcha = true;
+    const PageReading reading =
+        readPage(page(form(R"(action="/cgi/add.cgi" method="post")",
+                           FittingControls + Captcha + R"(<input name="captcha_code">)")),
+                 "text/html", PageAddress);
+    // The definition does not send the CAPTCHA's box: a test cannot, and it is no drift.
+    const FormCheck check = compareWithPage(engine, reading, PageAddress);
+    EXPECT_EQ(verdictText(check.verdict), "OK");
+    EXPECT_EQ(check.details, QStringList{"Known CAPTCHA: g-recaptcha, captcha_code"});
+}
+
+TEST(CompareWithPage, AnImageButtonsPointIsNeitherMissingNorRequired) {
+    EngineDefinition engine = Samples::exampleEngine(Action);
+    engine.extraFields.append("go.x,0");
+    engine.extraFields.append("go.y,0");
+    const PageReading reading = readPage(
+        page(form(R"(action="/cgi/add.cgi" method="post")",
+                  QByteArray(FittingControls)
+                      .replace(R"(<input type="submit" value="Add">)",
+                               R"(<input type="image" name="go" src="go.gif" required>)"))),
+        "text/html", PageAddress);
+    const FormCheck check = compareWithPage(engine, reading, PageAddress);
+    EXPECT_EQ(verdictText(check.verdict), "OK");
+    EXPECT_EQ(check.details, QStringList{});
 }
 
 TEST(AddPageOf, ANewEnginesBareSchemeIsNoAddPage) {

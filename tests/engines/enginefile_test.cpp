@@ -71,6 +71,26 @@ TEST_F(EngineFileTest, AddedChoicesFollowEverythingElseOnlyOnceSet) {
                               "Fresh1=_token\r\nFresh2=csrf\r\n"));
 }
 
+TEST_F(EngineFileTest, AKnownCaptchaIsStoredBesideTheCharsetOnlyOnceSet) {
+    EngineDefinition engine = Samples::fullEngine();
+    ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
+    const QByteArray plain = readBytes(path("e.tnx"));
+
+    engine.options.captcha = true;
+    ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
+    EXPECT_EQ(readBytes(path("e.tnx")), plain + "[Form]\r\nCaptcha=1\r\n");
+    EngineDefinition read;
+    ASSERT_EQ(readEngineDefinition(path("e.tnx"), read), std::nullopt);
+    EXPECT_EQ(read, engine);
+
+    engine.options.captcha = false;
+    engine.options.charset = "UTF-8";
+    ASSERT_EQ(writeEngineDefinition(path("e.tnx"), engine), std::nullopt);
+    EXPECT_EQ(readBytes(path("e.tnx")), plain + "[Form]\r\nCaptcha=0\r\nCharset=UTF-8\r\n");
+    ASSERT_EQ(readEngineDefinition(path("e.tnx"), read), std::nullopt);
+    EXPECT_EQ(read, engine);
+}
+
 TEST_F(EngineFileTest, NoExtraFieldsStoresZeroCountOnly) {
     ASSERT_EQ(writeEngineDefinition(path("e.tnx"), EngineDefinition{}), std::nullopt);
     EXPECT_TRUE(readBytes(path("e.tnx")).endsWith("[ExtraFields]\r\nextrafields=0\r\n"));

@@ -23,6 +23,7 @@
 #include "engines/enginefile.h"
 #include "files/cp1252.h"
 #include "forms/pagereader.h"
+#include "forms/submitform.h"
 #include "rulepages.h"
 #include "testrun/formencode.h"
 #include "testrun/testrequest.h"
@@ -81,7 +82,8 @@ std::vector<Page> pages() {
 
 // The page with the test's submit script at its end: it presses the button Read Form chose
 // in the form Read Form chose, found by their places among the page's forms and the form's
-// controls, with the browser's checks of required fields off.
+// controls. It ticks the boxes and radio groups the form requires, as a user must before the
+// browser sends it, and turns the browser's other checks of required fields off.
 QByteArray withSubmitScript(const Case& c, const QString& failUrl) {
     const QByteArray script =
         QStringLiteral(
@@ -90,6 +92,13 @@ QByteArray withSubmitScript(const Case& c, const QString& failUrl) {
             "var owned = Array.prototype.filter.call(document.querySelectorAll("
             "'input,select,textarea,button'), function (e) { return e.form === f; });"
             "var s = %3 >= 0 ? owned[%3] : null;"
+            "var off = function (e) { return e.matches(':disabled'); };"
+            "owned.forEach(function (e) { if (off(e)) return;"
+            "if (e.type === 'checkbox') { if (e.required) e.checked = true; return; }"
+            "if (e.type !== 'radio') return;"
+            "var group = owned.filter(function (o) { return o.type === 'radio' && o.name === e.name; });"
+            "if (group.some(function (o) { return o.checked && !off(o); })) return;"
+            "if (group.some(function (o) { return o.required && !off(o); })) e.checked = true; });"
             "f.noValidate = true; f.removeAttribute('target');"
             "if (s) { s.removeAttribute('formtarget'); f.requestSubmit(s); } else "
             "f.requestSubmit();"

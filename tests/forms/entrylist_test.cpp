@@ -6,6 +6,7 @@
 #include "forms/browserurl.h"
 #include "forms/entrylist.h"
 #include "forms/pagereader.h"
+#include "forms/submitform.h"
 #include "rulepages.h"
 
 namespace {

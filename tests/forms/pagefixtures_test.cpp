@@ -22,7 +22,7 @@ const char* const Fixtures[] = {
     "placeholders-only",    "aria-labels-spa",
     "shift-jis-cgi",        "directory-reciprocal-required",
     "linkbid-tabular",      "vue-camelcase",
-    "german-webkatalog",
+    "german-webkatalog",    "shared-address-preview",
 };
 
 // Add pages that public directory, link-exchange and CMS scripts ship, each file naming
