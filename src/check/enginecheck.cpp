@@ -8,18 +8,15 @@
 #include <algorithm>
 
 #include "engines/catalogue.h"
-#include "net/pagefetch.h"
 #include "forms/pagereader.h"
 
-EngineCheck::EngineCheck(QObject* parent) : QObject(parent), reader_(new QTimer(this)) {
+EngineCheck::EngineCheck(QObject* parent)
+    : QObject(parent), fetch_(new PoliteFetch(this)), reader_(new QTimer(this)) {
     reader_->setInterval(0);
     connect(reader_, &QTimer::timeout, this, &EngineCheck::readSome);
-    for (Slot& slot : slots_) {
-        slot.fetch = new PageFetch(this);
-        connect(slot.fetch, &PageFetch::fetched, this, [this, &slot] { onFetched(slot); });
-        connect(slot.fetch, &PageFetch::failed, this,
-                [this, &slot](const QString& message) { onFailed(slot, message); });
-    }
+    fetch_->beforeStart = [this](qsizetype index) { return beforeStart(index); };
+    connect(fetch_, &PoliteFetch::fetched, this, &EngineCheck::onFetched);
+    connect(fetch_, &PoliteFetch::failed, this, &EngineCheck::onFailed);
 }
 
 EngineCheck::~EngineCheck() {
@@ -27,8 +24,7 @@ EngineCheck::~EngineCheck() {
 }
 
 void EngineCheck::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes) {
-    for (Slot& slot : slots_)
-        slot.fetch->client()->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
+    fetch_->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
 }
 
 std::optional<QString> EngineCheck::start(const QString& baseDir) {
@@ -54,27 +50,22 @@ std::optional<QString> EngineCheck::start(const QString& baseDir) {
 void EngineCheck::cancel() {
     running_ = false;
     reader_->stop();
-    waiting_.clear();
-    for (Slot& slot : slots_)
-        if (slot.busy) {
-            slot.fetch->cancel();
-            release(slot);
-        }
+    fetch_->cancel();
+    inFlight_.clear();
 }
 
 void EngineCheck::readSome() {
     for (int i = 0;
-         i < ReadsPerTurn && nextToRead_ < names_.size() && waiting_.size() < ReadAhead && running_;
+         i < ReadsPerTurn && nextToRead_ < names_.size() && fetch_->waiting() < ReadAhead && running_;
          ++i) {
-        const QByteArray name = names_[nextToRead_++];
-        if (std::optional<EngineDefinition> engine = readDefinition(name)) {
-            waiting_.append({name, addPageOf(*engine).host().toLower()});
-            dispatch(); // the first requests go out while the rest is read
-        }
+        const qsizetype index = nextToRead_++;
+        // The first requests go out while the rest is read.
+        if (std::optional<EngineDefinition> engine = readDefinition(names_[index]))
+            fetch_->enqueue(index, addPageOf(*engine));
     }
     if (!running_) return;
-    if (nextToRead_ >= names_.size() || waiting_.size() >= ReadAhead) reader_->stop();
-    dispatch();
+    if (nextToRead_ >= names_.size() || fetch_->waiting() >= ReadAhead) reader_->stop();
+    finishIfDone();
 }
 
 std::optional<EngineDefinition> EngineCheck::readDefinition(const QByteArray& name) {
@@ -110,37 +101,22 @@ std::optional<EngineDefinition> EngineCheck::readDefinition(const QByteArray& na
     return engine;
 }
 
-bool EngineCheck::hostBusy(const QString& host) const {
-    return std::any_of(slots_.begin(), slots_.end(),
-                       [&](const Slot& slot) { return slot.busy && slot.host == host; });
+bool EngineCheck::beforeStart(qsizetype index) {
+    readOnIfRoom(); // an engine left the queue
+    std::optional<EngineDefinition> definition = readDefinition(names_[index]);
+    if (!definition) {
+        finishIfDone();
+        return false;
+    }
+    inFlight_.insert(index, std::move(*definition));
+    return true;
 }
 
-void EngineCheck::dispatch() {
-    for (Slot& slot : slots_) {
-        if (!running_) return;
-        if (slot.busy) continue;
-        // The first waiting engine whose host has no request running.
-        qsizetype next = 0;
-        while (next < waiting_.size() && hostBusy(waiting_[next].host))
-            ++next;
-        if (next == waiting_.size()) break;
-        const Waiting engine = waiting_.takeAt(next);
-        // Read again: only the running few definitions are held in memory.
-        std::optional<EngineDefinition> definition = readDefinition(engine.name);
-        if (!definition) continue;
-        slot.busy = true;
-        slot.name = engine.name;
-        slot.host = engine.host;
-        slot.engine = std::move(*definition);
-        slot.jar = {};
-        slot.clock.start();
-        slot.fetch->start(addPageOf(slot.engine), &slot.jar);
-    }
-    // Reading goes on once engines have left the queue.
-    if (running_ && nextToRead_ < names_.size() && waiting_.size() < ReadAhead &&
+// Reading goes on once engines have left the queue.
+void EngineCheck::readOnIfRoom() {
+    if (running_ && nextToRead_ < names_.size() && fetch_->waiting() < ReadAhead &&
         !reader_->isActive())
         reader_->start();
-    finishIfDone();
 }
 
 void EngineCheck::finishIfDone() {
@@ -150,35 +126,19 @@ void EngineCheck::finishIfDone() {
     }
 }
 
-void EngineCheck::onFetched(Slot& slot) {
-    // The page is taken and the slot given to the next engine before the page is read, so
-    // that reading it overlaps the next request's wait. fetched() comes from the event loop:
-    // the fetch can start anew at once.
-    const PageFetch::Page page = slot.fetch->page();
-    const qint64 ms = slot.clock.elapsed();
-    const QByteArray name = slot.name;
-    const EngineDefinition engine = std::move(slot.engine);
-    release(slot);
-    dispatch();
+void EngineCheck::onFetched(qsizetype index, const PageFetch::Page& page, qint64 ms) {
+    // The slot already serves the next engine: reading this page overlaps its wait.
+    const EngineDefinition engine = inFlight_.take(index);
     const PageReading reading = readPage(page.body, page.contentType, page.address);
     const FormCheck check = compareWithPage(engine, reading, page.address);
-    report({name, check.verdict, check.details.join(QStringLiteral("; ")), ms});
+    report({names_[index], check.verdict, check.details.join(QStringLiteral("; ")), ms});
     finishIfDone();
 }
 
-void EngineCheck::onFailed(Slot& slot, const QString& message) {
-    EngineCheckRow row{slot.name, CheckVerdict::Unreachable, message, slot.clock.elapsed()};
-    release(slot);
-    report(std::move(row));
-    // The client is still inside its own signal: the next request starts from the event loop.
-    QMetaObject::invokeMethod(this, &EngineCheck::dispatch, Qt::QueuedConnection);
-}
-
-void EngineCheck::release(Slot& slot) {
-    slot.busy = false;
-    slot.host.clear();
-    slot.engine = {};
-    slot.jar = {};
+void EngineCheck::onFailed(qsizetype index, const QString& message, qint64 ms) {
+    inFlight_.remove(index);
+    report({names_[index], CheckVerdict::Unreachable, message, ms});
+    finishIfDone();
 }
 
 void EngineCheck::report(EngineCheckRow row) {

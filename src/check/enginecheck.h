@@ -3,19 +3,17 @@
 // compared, several pages at once but politely, each result reported as it comes.
 
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <array>
 #include <optional>
 
-#include "engines/enginefile.h"
-#include "net/cookiejar.h"
 #include "check/formcheck.h"
+#include "check/politefetch.h"
+#include "engines/enginefile.h"
 
-class PageFetch;
 class QTimer;
 
 struct EngineCheckRow {
@@ -28,7 +26,7 @@ struct EngineCheckRow {
 class EngineCheck : public QObject {
     Q_OBJECT
   public:
-    static constexpr int MaxRunning = 8; // requests at once
+    static constexpr int MaxRunning = PoliteFetch::MaxRunning; // requests at once
     // Definitions read per turn of the event loop, so a long catalogue never stalls it.
     static constexpr int ReadsPerTurn = 25;
     // Engines read ahead of their turn, so that the next request can go to a free host; the
@@ -56,37 +54,23 @@ class EngineCheck : public QObject {
     void finished(); // every engine has its row
 
   private:
-    // An engine whose add page waits its turn; its definition is read again when it goes.
-    struct Waiting {
-        QByteArray name;
-        QString host;
-    };
-    struct Slot {
-        PageFetch* fetch = nullptr;
-        CookieJar jar;
-        QByteArray name;
-        QString host;
-        EngineDefinition engine;
-        QElapsedTimer clock;
-        bool busy = false;
-    };
-
     void readSome();
     // The engine's definition, or its row when it cannot be checked over the network.
     std::optional<EngineDefinition> readDefinition(const QByteArray& name);
-    void dispatch();
+    // An engine's definition is read again as its request goes: only the running few are
+    // held in memory.
+    bool beforeStart(qsizetype index);
+    void readOnIfRoom();
     void finishIfDone();
-    bool hostBusy(const QString& host) const;
-    void onFetched(Slot& slot);
-    void onFailed(Slot& slot, const QString& message);
+    void onFetched(qsizetype index, const PageFetch::Page& page, qint64 ms);
+    void onFailed(qsizetype index, const QString& message, qint64 ms);
     void report(EngineCheckRow row);
-    void release(Slot& slot);
 
     QString baseDir_;
-    QList<QByteArray> names_;
+    QList<QByteArray> names_; // the engines, keyed by their index in the requests
     qsizetype nextToRead_ = 0;
-    QList<Waiting> waiting_;
-    std::array<Slot, MaxRunning> slots_;
+    PoliteFetch* fetch_;
+    QHash<qsizetype, EngineDefinition> inFlight_; // the engines whose add page is being read
     QTimer* reader_;
     int done_ = 0;
     bool running_ = false;
