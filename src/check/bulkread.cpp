@@ -87,7 +87,7 @@ QString withEntitiesRead(QString text) {
 QByteArray asEngineName(const QString& text) {
     QByteArray name = toCp1252Lossy(text.simplified());
     for (char& c : name)
-        if (!isValidEngineName(QByteArray(1, c))) c = ' ';
+        if (!isValidEngineName(QByteArray("a") + c)) c = ' ';
     name = name.simplified();
     constexpr int MaxLength = 60;
     if (name.size() > MaxLength) name = name.left(MaxLength).trimmed();
