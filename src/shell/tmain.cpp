@@ -30,6 +30,7 @@
 #include "shell/engineloaddialog.h"
 #include "shell/testview/exchangeview.h"
 #include "shell/fieldspage.h"
+#include "shell/newengines/newengineswindow.h"
 #include "shell/guard.h"
 #include "shell/help/help.h"
 #include "shell/messages.h"
@@ -201,6 +202,17 @@ void Tmain::buildMenus() {
     QMenu* engines = menuBar()->addMenu("Engines");
     engines->setObjectName("menuEngines");
     actionCheckAllEngines = action(engines, "actionCheckAllEngines", "Check All Engines");
+    connect(action(engines, "actionNewEngines", "New Engines from Addresses..."),
+            &QAction::triggered, this, [this] {
+                auto* window = findChild<NewEnginesWindow*>();
+                if (!window) {
+                    window = new NewEnginesWindow(baseDir_, this);
+                    window->setAttribute(Qt::WA_DeleteOnClose);
+                }
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("menuHelp");
     actionHelp = action(help, "actionHelp", "Help");
