@@ -154,12 +154,15 @@ QString fieldsFoundText(int found) {
     return QStringLiteral("%1 of %2").arg(found).arg(StandardFieldCount);
 }
 
-QByteArray proposeEngineName(const QUrl& page, const QString& title, const QSet<QByteArray>& taken) {
+QByteArray proposeEngineName(const QUrl& page, const QString& title, const QSet<QByteArray>& taken,
+                             QHash<QByteArray, int>* numbered) {
     const QByteArray base = asEngineName(
         hostSaysLittle(page) && !title.trimmed().isEmpty() ? title : siteHost(page));
     QByteArray name = base;
-    for (int n = 2; taken.contains(name.toLower()); ++n)
+    int n = numbered ? numbered->value(base.toLower(), 2) : 2;
+    for (; taken.contains(name.toLower()); ++n)
         name = base + ' ' + QByteArray::number(n);
+    if (numbered) numbered->insert(base.toLower(), n);
     return name;
 }
 
@@ -172,10 +175,10 @@ QString pageTitle(const QByteArray& body, const QByteArray& contentType) {
     return withEntitiesRead(match.captured(1)).simplified();
 }
 
-EngineDefinition reviewDefaults(const PageReading& reading, int form, bool setsCookie,
-                                const EngineDefinition& current) {
-    const PageForm& page = reading.forms[form];
-    const FormProposal proposal = proposeDefinition(page);
+namespace {
+
+EngineDefinition reviewDefaults(const PageForm& page, const FormProposal& proposal,
+                                bool setsCookie, const EngineDefinition& current) {
     const ReviewTicks ticks = defaultTicks(proposal, current, setsCookie);
     ReviewTaken taken;
     if (ticks.action) taken.action = proposal.action;
@@ -194,6 +197,14 @@ EngineDefinition reviewDefaults(const PageReading& reading, int form, bool setsC
     taken.charset = ticks.charset;
     taken.session = ticks.session;
     return mergeReview(current, proposal, taken);
+}
+
+} // namespace
+
+EngineDefinition reviewDefaults(const PageReading& reading, int form, bool setsCookie,
+                                const EngineDefinition& current) {
+    const PageForm& page = reading.forms[form];
+    return reviewDefaults(page, proposeDefinition(page), setsCookie, current);
 }
 
 PageJudgement judgePage(const PageReading& reading, bool setsCookie,
@@ -225,7 +236,8 @@ PageJudgement judgePage(const PageReading& reading, bool setsCookie,
     judgement.warnings.append(proposal.warnings);
     judgement.verdict = judgement.warnings.isEmpty() ? NewEngineVerdict::Ready
                                                      : NewEngineVerdict::NeedsReview;
-    judgement.engine = reviewDefaults(reading, reading.chosen, setsCookie, current);
+    judgement.engine =
+        reviewDefaults(reading.forms[reading.chosen], proposal, setsCookie, current);
     return judgement;
 }
 
@@ -254,6 +266,7 @@ std::optional<QString> BulkRead::start(const QString& baseDir, QList<ListedAddre
     if (!catalogue.error.isEmpty()) return catalogue.error;
     baseDir_ = baseDir;
     taken_.clear();
+    numbered_.clear();
     for (const QByteArray& name : catalogue.entries)
         taken_.insert(name.toLower());
     addresses_ = std::move(addresses);
@@ -292,11 +305,11 @@ NewEngineRow BulkRead::rowFor(qsizetype index) const {
 }
 
 QByteArray BulkRead::takeName(const QUrl& page, const QString& title) {
-    QByteArray name = proposeEngineName(page, title, taken_);
+    QByteArray name = proposeEngineName(page, title, taken_, &numbered_);
     // A definition file the catalogue does not name would be overwritten all the same.
     while (QFileInfo::exists(definitionPath(baseDir_, name))) {
         taken_.insert(name.toLower());
-        name = proposeEngineName(page, title, taken_);
+        name = proposeEngineName(page, title, taken_, &numbered_);
     }
     taken_.insert(name.toLower());
     return name;

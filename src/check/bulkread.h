@@ -3,6 +3,7 @@
 // several at once, each page judged and given a proposed definition and a name of its own.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -54,8 +55,10 @@ QString fieldsFoundText(int found);
 // A name for the engine of `page`: its host without "www.", or the page's title when the
 // host is an IP address or "localhost" (or the host when there is no title either); made a
 // valid engine name, and numbered (" 2", " 3", ...) until no name of `taken` (lower case)
-// is the same in any letter case.
-QByteArray proposeEngineName(const QUrl& page, const QString& title, const QSet<QByteArray>& taken);
+// is the same in any letter case. `numbered`, when given, remembers the next number of each
+// name, so that a long list of pages of one title is named in linear time.
+QByteArray proposeEngineName(const QUrl& page, const QString& title, const QSet<QByteArray>& taken,
+                             QHash<QByteArray, int>* numbered = nullptr);
 
 // The page's <title>, whitespace collapsed; empty when it has none.
 QString pageTitle(const QByteArray& body, const QByteArray& contentType);
@@ -132,6 +135,7 @@ class BulkRead : public QObject {
     QString baseDir_;
     QList<ListedAddress> addresses_;
     QSet<QByteArray> taken_; // lower case
+    QHash<QByteArray, int> numbered_;
     qsizetype nextToQueue_ = 0;
     PoliteFetch* fetch_;
     int done_ = 0;

@@ -85,7 +85,7 @@ NewEnginesWindow::NewEnginesWindow(QString baseDir, QWidget* parent)
                            QAbstractItemView::SelectedClicked);
     table->setWordWrap(false);
     QHeaderView* header = table->horizontalHeader();
-    header->setSectionResizeMode(SaveColumn, QHeaderView::ResizeToContents);
+    header->resizeSection(SaveColumn, 50); // fitting it to its contents would measure every row each time one comes
     header->resizeSection(NameColumn, 170);
     header->resizeSection(AddressColumn, 220);
     header->setSectionResizeMode(WarningsColumn, QHeaderView::Stretch);
