@@ -26,6 +26,7 @@ bench: build
 	$(BUILD)/bench/engbldr_window_bench
 	$(BUILD)/bench/replies/engbldr_reply_bench
 	$(BUILD)/bench/checkall/engbldr_checkall_bench
+	$(BUILD)/bench/bulk/engbldr_bulk_bench
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build
