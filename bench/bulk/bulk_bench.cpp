@@ -90,8 +90,8 @@ int runAll(const QString& program) {
         std::chrono::milliseconds(DelayMs));
     std::printf("%d hosts, each page after %d ms, %d requests at once, 1 per host\n", Hosts,
                 DelayMs, PoliteFetch::MaxRunning);
-    std::printf("%-7s %9s %9s %9s %7s %9s %10s %6s\n", "what", "addresses", "time ms",
-                "ideal ms", "ratio", "idle MiB", "peak +MiB", "Ready");
+    std::printf("%-7s %9s %9s %9s %7s %9s %10s %6s\n", "what", "addresses", "time ms", "ideal ms",
+                "ratio", "idle MiB", "peak +MiB", "Ready");
     bool within = true;
     double runPeak[2] = {0, 0};
     const struct {
@@ -110,8 +110,9 @@ int runAll(const QString& program) {
         list.close();
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(program, {run.withWindow ? QStringLiteral("--run") : QStringLiteral("--run-only"),
-                              listPath, dir.path()});
+        child.start(program,
+                    {run.withWindow ? QStringLiteral("--run") : QStringLiteral("--run-only"),
+                     listPath, dir.path()});
         child.waitForFinished(600 * 1000);
         const QStringList fields =
             QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
@@ -131,11 +132,11 @@ int runAll(const QString& program) {
         within = within && allRead && held;
         std::printf("%-7s %9d %9lld %9.0f %7.2f %9.1f %10.1f %6s%s\n",
                     run.withWindow ? "window" : "run", run.count, elapsed, ideal, ratio,
-                    idle / 1024.0, above, qPrintable(fields[3]),
-                    held ? "" : "  << over the limit");
+                    idle / 1024.0, above, qPrintable(fields[3]), held ? "" : "  << over the limit");
     }
     const bool flat = runPeak[1] <= runPeak[0] + FlatSlackMiB;
-    std::printf("limit: time <= %.1f x the ideal: %s\n", RatioLimit, within ? "within" : "EXCEEDED");
+    std::printf("limit: time <= %.1f x the ideal: %s\n", RatioLimit,
+                within ? "within" : "EXCEEDED");
     std::printf("limit: the run's peak with 5,000 addresses <= with 500 + %.0f MiB: %s\n",
                 FlatSlackMiB, flat ? "within" : "EXCEEDED");
     return within && flat ? 0 : 1;

@@ -62,7 +62,8 @@ bool hostSaysLittle(const QUrl& url) {
 
 // The few entities a title holds, as text.
 QString withEntitiesRead(QString text) {
-    static const QRegularExpression entity(QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|apos|nbsp);"));
+    static const QRegularExpression entity(
+        QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|apos|nbsp);"));
     QString out;
     qsizetype from = 0;
     for (auto it = entity.globalMatch(text); it.hasNext();) {
@@ -72,9 +73,13 @@ QString withEntitiesRead(QString text) {
         if (name.startsWith(u'#')) {
             const bool hex = name.size() > 1 && (name[1] == u'x');
             const uint code = name.mid(hex ? 2 : 1).toUInt(nullptr, hex ? 16 : 10);
-            out += code > 0 && code < 0x110000 ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1) : QString(QChar::ReplacementCharacter);
+            out += code > 0 && code < 0x110000
+                       ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
+                       : QString(QChar::ReplacementCharacter);
         } else {
-            static const QHash<QString, QChar> named{{"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"quot", u'"'}, {"apos", u'\''}, {"nbsp", u' '}};
+            static const QHash<QString, QChar> named{{"amp", u'&'},   {"lt", u'<'},
+                                                     {"gt", u'>'},    {"quot", u'"'},
+                                                     {"apos", u'\''}, {"nbsp", u' '}};
             out += named.value(name);
         }
         from = match.capturedEnd();
@@ -156,8 +161,8 @@ QString fieldsFoundText(int found) {
 
 QByteArray proposeEngineName(const QUrl& page, const QString& title, const QSet<QByteArray>& taken,
                              QHash<QByteArray, int>* numbered) {
-    const QByteArray base = asEngineName(
-        hostSaysLittle(page) && !title.trimmed().isEmpty() ? title : siteHost(page));
+    const QByteArray base =
+        asEngineName(hostSaysLittle(page) && !title.trimmed().isEmpty() ? title : siteHost(page));
     QByteArray name = base;
     int n = numbered ? numbered->value(base.toLower(), 2) : 2;
     for (; taken.contains(name.toLower()); ++n)
@@ -177,8 +182,8 @@ QString pageTitle(const QByteArray& body, const QByteArray& contentType) {
 
 namespace {
 
-EngineDefinition reviewDefaults(const PageForm& page, const FormProposal& proposal,
-                                bool setsCookie, const EngineDefinition& current) {
+EngineDefinition reviewDefaults(const PageForm& page, const FormProposal& proposal, bool setsCookie,
+                                const EngineDefinition& current) {
     const ReviewTicks ticks = defaultTicks(proposal, current, setsCookie);
     ReviewTaken taken;
     if (ticks.action) taken.action = proposal.action;
@@ -234,10 +239,9 @@ PageJudgement judgePage(const PageReading& reading, bool setsCookie,
         judgement.warnings.append(QStringLiteral("Another form of the page looks nearly as "
                                                  "likely: check that this is the one."));
     judgement.warnings.append(proposal.warnings);
-    judgement.verdict = judgement.warnings.isEmpty() ? NewEngineVerdict::Ready
-                                                     : NewEngineVerdict::NeedsReview;
-    judgement.engine =
-        reviewDefaults(reading.forms[reading.chosen], proposal, setsCookie, current);
+    judgement.verdict =
+        judgement.warnings.isEmpty() ? NewEngineVerdict::Ready : NewEngineVerdict::NeedsReview;
+    judgement.engine = reviewDefaults(reading.forms[reading.chosen], proposal, setsCookie, current);
     return judgement;
 }
 
@@ -319,8 +323,8 @@ void BulkRead::onFetched(qsizetype index, const PageFetch::Page& page) {
     queueMore();
     NewEngineRow row = rowFor(index);
     // Read here, as Check All Engines reads its pages: the slot already waits on the next page.
-    auto reading = std::make_shared<PageReading>(
-        readPage(page.body, page.contentType, page.address));
+    auto reading =
+        std::make_shared<PageReading>(readPage(page.body, page.contentType, page.address));
     const QUrl listed(row.address, QUrl::StrictMode);
     const QString title =
         hostSaysLittle(listed) ? pageTitle(page.body, page.contentType) : QString();
@@ -331,8 +335,8 @@ void BulkRead::onFetched(qsizetype index, const PageFetch::Page& page) {
     row.fieldsFound = judgement.fieldsFound;
     row.warnings = std::move(judgement.warnings);
     if (row.repeatsHost)
-        row.warnings.append(QStringLiteral("Line %1 is on the same host.")
-                                .arg(addresses_[index].sameHostAs));
+        row.warnings.append(
+            QStringLiteral("Line %1 is on the same host.").arg(addresses_[index].sameHostAs));
     row.engine = std::move(judgement.engine);
     row.setsCookie = page.setsCookie;
     if (!reading->forms.isEmpty()) row.reading = std::move(reading);

@@ -31,8 +31,8 @@ BulkSave saveNewEngines(const QString& baseDir, const QList<NewEngine>& engines)
             refusal = invalidEngineNameMessage(name);
         else if (given.contains(lower))
             refusal = QStringLiteral("Another selected engine has this name.");
-        else if (!e.replace && (existing.contains(lower) ||
-                                QFileInfo::exists(definitionPath(baseDir, name))))
+        else if (!e.replace &&
+                 (existing.contains(lower) || QFileInfo::exists(definitionPath(baseDir, name))))
             refusal = QStringLiteral("An engine of this name exists.");
         if (refusal.isEmpty()) {
             given.insert(lower);
@@ -51,8 +51,7 @@ BulkSave saveNewEngines(const QString& baseDir, const QList<NewEngine>& engines)
     }
     if (added.isEmpty()) return result;
     catalogue.entries.append(added);
-    if (std::optional<QString> failure =
-            writeListFile(cataloguePath(baseDir), catalogue.entries)) {
+    if (std::optional<QString> failure = writeListFile(cataloguePath(baseDir), catalogue.entries)) {
         for (const QByteArray& name : std::as_const(result.saved))
             result.refused.append({name, *failure});
         result.saved.clear();

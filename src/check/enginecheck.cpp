@@ -55,8 +55,8 @@ void EngineCheck::cancel() {
 }
 
 void EngineCheck::readSome() {
-    for (int i = 0;
-         i < ReadsPerTurn && nextToRead_ < names_.size() && fetch_->waiting() < ReadAhead && running_;
+    for (int i = 0; i < ReadsPerTurn && nextToRead_ < names_.size() &&
+                    fetch_->waiting() < ReadAhead && running_;
          ++i) {
         const qsizetype index = nextToRead_++;
         // The first requests go out while the rest is read.

@@ -83,7 +83,10 @@ void PoliteFetch::onFailed(Slot& slot, const QString& message) {
     release(slot);
     // The client is still inside its own signal: the next request starts from the event loop.
     QMetaObject::invokeMethod(
-        this, [this, generation = generation_] { if (generation == generation_) dispatch(); },
+        this,
+        [this, generation = generation_] {
+            if (generation == generation_) dispatch();
+        },
         Qt::QueuedConnection);
     emit failed(key, message, ms);
 }

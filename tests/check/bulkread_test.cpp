@@ -24,17 +24,17 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(AddressList, TakesOneAddressALineAndSaysWhyALineIsSkipped) {
-    const AddressList list = parseAddressList(
-        "http://dir.example.com/add.php\r\n"
-        "\n"
-        "  https://other.example.org/submit  \n"
-        "Name;\"Add page; the real one\";Notes\n"
-        "Links,\"http://links.example.net/add?a=1,b=2\",http://ignored.example/\n"
-        "just some words\n"
-        "ftp://files.example.com/add\n"
-        "http://\n"
-        "http://dir.example.com/add.php\n"
-        "http://www.dir.example.com/other.php\n");
+    const AddressList list =
+        parseAddressList("http://dir.example.com/add.php\r\n"
+                         "\n"
+                         "  https://other.example.org/submit  \n"
+                         "Name;\"Add page; the real one\";Notes\n"
+                         "Links,\"http://links.example.net/add?a=1,b=2\",http://ignored.example/\n"
+                         "just some words\n"
+                         "ftp://files.example.com/add\n"
+                         "http://\n"
+                         "http://dir.example.com/add.php\n"
+                         "http://www.dir.example.com/other.php\n");
     const struct {
         QString address;
         int line;
@@ -52,16 +52,13 @@ TEST(AddressList, TakesOneAddressALineAndSaysWhyALineIsSkipped) {
         EXPECT_EQ(list.addresses[i].sameHostAs, addresses[i].sameHostAs) << i;
     }
     const QMap<int, QString> skipped{
-        {4, "No http or https address"},
-        {6, "No http or https address"},
-        {7, "No http or https address"},
-        {8, PageFetch::unusableAddress("http://")},
+        {4, "No http or https address"}, {6, "No http or https address"},
+        {7, "No http or https address"}, {8, PageFetch::unusableAddress("http://")},
         {9, "Already listed on line 1"},
     };
     ASSERT_EQ(list.skipped.size(), skipped.size());
     for (const SkippedLine& line : list.skipped) {
-        EXPECT_EQ(line.reason.toStdString(), skipped.value(line.line).toStdString())
-            << line.line;
+        EXPECT_EQ(line.reason.toStdString(), skipped.value(line.line).toStdString()) << line.line;
         EXPECT_FALSE(line.text.isEmpty());
     }
 }
@@ -75,7 +72,8 @@ TEST(EngineName, FromTheHostOrTheTitleValidAndUnique) {
     } cases[] = {
         {"http://www.links.example.com/add", "Ignored", "links.example.com"},
         {"http://dir.example.com/add", {}, "dir.example.com 2"},
-        {"http://127.0.0.1:8080/add", "Add <your> site: \"Links\" / Web?", "Add your site Links Web"},
+        {"http://127.0.0.1:8080/add", "Add <your> site: \"Links\" / Web?",
+         "Add your site Links Web"},
         {"http://localhost/add", "Demo Directory", "Demo Directory 2"},
         {"http://127.0.0.1/add", "  ", "127.0.0.1"},
         {"http://127.0.0.1/add", "custeng", "Engine 2"}, // the catalogue's own file name
@@ -161,7 +159,8 @@ TEST_F(BulkRunTest, EachPageGetsItsVerdictNameAndDefinition) {
 
     const NewEngineRow& review = rows[captcha];
     EXPECT_EQ(review.verdict, NewEngineVerdict::NeedsReview);
-    EXPECT_TRUE(review.warnings.join(' ').contains("CAPTCHA")) << review.warnings.join(' ').toStdString();
+    EXPECT_TRUE(review.warnings.join(' ').contains("CAPTCHA"))
+        << review.warnings.join(' ').toStdString();
     EXPECT_FALSE(selectedByDefault(review));
 
     // Ready as well, but a second page of a host already listed waits for the user.
@@ -189,12 +188,12 @@ TEST_F(BulkRunTest, EachPageGetsItsVerdictNameAndDefinition) {
 TEST_F(BulkRunTest, CancelInTheMiddleLeavesNoLateRows) {
     constexpr int Hosts = 10;
     std::atomic<bool> release = false;
-    HostServers servers(Hosts, [&release](int host, const httplib::Request&,
-                                          httplib::Response& response) {
-        for (int i = 0; i < 500 && host > 0 && !release; ++i)
-            std::this_thread::sleep_for(10ms);
-        response.set_content(addPage("/good"), "text/html");
-    });
+    HostServers servers(Hosts,
+                        [&release](int host, const httplib::Request&, httplib::Response& response) {
+                            for (int i = 0; i < 500 && host > 0 && !release; ++i)
+                                std::this_thread::sleep_for(10ms);
+                            response.set_content(addPage("/good"), "text/html");
+                        });
     QList<ListedAddress> addresses;
     for (int i = 0; i < 3 * Hosts; ++i)
         addresses.append({servers.url(i % Hosts, QString("good?%1").arg(i)).toString(), i + 1});

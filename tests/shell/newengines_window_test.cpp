@@ -17,8 +17,8 @@
 #include <atomic>
 
 #include "checkpages.h"
-#include "engines/saveengine.h"
 #include "enginefixture.h"
+#include "engines/saveengine.h"
 #include "hostservers.h"
 #include "shell/newengines/newengineswindow.h"
 #include "shell/readform/readformdialog.h"
@@ -76,18 +76,24 @@ TEST_F(NewEnginesWindowTest, ReadsAFileOfAddressesReviewsRenamesAndSaves) {
         if (request.path == "/none")
             response.set_content("<html><head><title>Plain</title></head></html>", "text/html");
         else
-            response.set_content(goodPage(host == 0 ? "First Links" : "Second Links"),
-                                 "text/html");
+            response.set_content(goodPage(host == 0 ? "First Links" : "Second Links"), "text/html");
     });
     CheckPages::save(workspace.path(),
                      CheckPages::engine("Existing", QUrl("http://existing.example/add"),
                                         QUrl("http://existing.example/add.cgi")));
     const QString refused = QStringLiteral("http://127.0.0.1:%1/add").arg(closedLocalPort());
     const QString list = "Name,Add page\r\n"
-                         "First,\"" + servers.url(0, "add").toString() + "\"\r\n"
-                         "Second," + servers.url(1, "add").toString() + "\r\n"
-                         "Nothing," + servers.url(2, "none").toString() + "\r\n"
-                         "Gone," + refused + "\r\n";
+                         "First,\"" +
+                         servers.url(0, "add").toString() +
+                         "\"\r\n"
+                         "Second," +
+                         servers.url(1, "add").toString() +
+                         "\r\n"
+                         "Nothing," +
+                         servers.url(2, "none").toString() +
+                         "\r\n"
+                         "Gone," +
+                         refused + "\r\n";
     workspace.write("addresses.csv", list.toUtf8());
 
     NewEnginesWindow* w = openWindow();
@@ -128,9 +134,7 @@ TEST_F(NewEnginesWindowTest, ReadsAFileOfAddressesReviewsRenamesAndSaves) {
 
     // The review taken unchanged gives the row's definition; a change made there is kept.
     const EngineDefinition proposed = w->definitionAt(second);
-    whenModalShows([](QWidget* dialog) {
-        dialog->findChild<QPushButton*>("rfok")->click();
-    });
+    whenModalShows([](QWidget* dialog) { dialog->findChild<QPushButton*>("rfok")->click(); });
     w->review(second);
     EXPECT_EQ(w->definitionAt(second), proposed);
     const QString changedAction = servers.url(1, "changed.cgi").toString();
@@ -180,12 +184,12 @@ TEST_F(NewEnginesWindowTest, ReadsAFileOfAddressesReviewsRenamesAndSaves) {
 TEST_F(NewEnginesWindowTest, CancelInTheMiddleLeavesNoLateRowsAndSavesNothing) {
     constexpr int Hosts = 6;
     std::atomic<bool> release = false;
-    HostServers servers(Hosts, [&release](int host, const httplib::Request&,
-                                          httplib::Response& response) {
-        for (int i = 0; i < 500 && host > 0 && !release; ++i)
-            std::this_thread::sleep_for(10ms);
-        response.set_content(goodPage("Links " + std::to_string(host)), "text/html");
-    });
+    HostServers servers(
+        Hosts, [&release](int host, const httplib::Request&, httplib::Response& response) {
+            for (int i = 0; i < 500 && host > 0 && !release; ++i)
+                std::this_thread::sleep_for(10ms);
+            response.set_content(goodPage("Links " + std::to_string(host)), "text/html");
+        });
     QStringList lines;
     for (int i = 0; i < 2 * Hosts; ++i)
         lines.append(servers.url(i % Hosts, QString("add%1").arg(i)).toString());

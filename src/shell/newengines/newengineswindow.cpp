@@ -85,7 +85,8 @@ NewEnginesWindow::NewEnginesWindow(QString baseDir, QWidget* parent)
                            QAbstractItemView::SelectedClicked);
     table->setWordWrap(false);
     QHeaderView* header = table->horizontalHeader();
-    header->resizeSection(SaveColumn, 50); // fitting it to its contents would measure every row each time one comes
+    header->resizeSection(
+        SaveColumn, 50); // fitting it to its contents would measure every row each time one comes
     header->resizeSection(NameColumn, 170);
     header->resizeSection(AddressColumn, 220);
     header->setSectionResizeMode(WarningsColumn, QHeaderView::Stretch);
@@ -138,7 +139,8 @@ NewEnginesWindow::NewEnginesWindow(QString baseDir, QWidget* parent)
             if (const QString path = chooseFile(this); !path.isEmpty()) openFile(path);
         });
     });
-    connect(readButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { readPages(); }); });
+    connect(readButton, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { readPages(); }); });
     connect(cancelButton, &QPushButton::clicked, this, &NewEnginesWindow::cancel);
     connect(reviewButton, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { review(table->currentRow()); }); });
@@ -255,10 +257,10 @@ void NewEnginesWindow::nameEdited(QTableWidgetItem* item) {
     bool replace = false;
     if (existingNames().contains(name->toLower()) ||
         QFile::exists(definitionPath(baseDir_, *name))) {
-        if (!Messages::ask(this,
-                           QStringLiteral("An engine named '%1' exists. Replace it when saving?")
-                               .arg(text),
-                           QStringLiteral("New Engines from Addresses"))) {
+        if (!Messages::ask(
+                this,
+                QStringLiteral("An engine named '%1' exists. Replace it when saving?").arg(text),
+                QStringLiteral("New Engines from Addresses"))) {
             restore();
             return;
         }
@@ -300,8 +302,12 @@ void NewEnginesWindow::saveSelected() {
         return;
     }
     const BulkSave result = saveNewEngines(baseDir_, engines);
+    // Of rows that share a name, only the first can have been saved.
+    QSet<QByteArray> marked;
     for (int i = 0; i < engines.size(); ++i)
-        if (result.saved.contains(engines[i].engine.name)) {
+        if (const QByteArray& name = engines[i].engine.name;
+            result.saved.contains(name) && !marked.contains(name)) {
+            marked.insert(name);
             rows_[rowOf(tableRows[i])].saved = true;
             filling_ = true;
             table->item(tableRows[i], SaveColumn)->setCheckState(Qt::Unchecked);

@@ -20,7 +20,14 @@ class QTableWidgetItem;
 class NewEnginesWindow : public QWidget {
     Q_OBJECT
   public:
-    enum Column { SaveColumn, NameColumn, AddressColumn, VerdictColumn, FieldsColumn, WarningsColumn };
+    enum Column {
+        SaveColumn,
+        NameColumn,
+        AddressColumn,
+        VerdictColumn,
+        FieldsColumn,
+        WarningsColumn
+    };
 
     // Asks which file of addresses to open; an empty answer opens nothing.
     using FileChooser = std::function<QString(QWidget* parent)>;
