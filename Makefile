@@ -15,7 +15,9 @@ configure: setup
 build: configure
 	cmake --build $(BUILD)
 
-run: build
+# Only the program and the demo engine: the tests and benchmarks wait for `make test`.
+run: configure
+	cmake --build $(BUILD) --target engbldr demo_engine
 	@bash scripts/run.sh $(BUILD)
 
 test: build
@@ -27,6 +29,8 @@ bench: build
 	$(BUILD)/bench/replies/engbldr_reply_bench
 	$(BUILD)/bench/checkall/engbldr_checkall_bench
 	$(BUILD)/bench/bulk/engbldr_bulk_bench
+	$(BUILD)/bench/net/engbldr_net_bench
+	$(BUILD)/bench/hostile/engbldr_hostile_bench
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build

@@ -74,10 +74,15 @@ const char* const addPage =
     "<tr><td>Your name</td><td><input name=\"contact\"></td></tr>"
     "<tr><td>E-mail</td><td><input name=\"contact_email\"></td></tr>"
     "<tr><td>Company</td><td><input name=\"company\"></td></tr>"
+    "<tr><td>City</td><td><input name=\"city\"></td></tr>"
+    "<tr><td>Country</td><td><input name=\"country\"></td></tr>"
+    "<tr><td>Answer with</td><td><select name=\"respond\">"
+    "<option value=\"list\" selected>the list of fields received</option>"
+    "<option value=\"redirect\">302 Found</option></select></td></tr>"
     "</table>"
     "<input type=\"hidden\" name=\"source\" value=\"form\">"
     "<input type=\"submit\" value=\"Add my site\"></form>"
-    "<p>Send a field <tt>respond</tt> with the value <tt>redirect</tt> to be answered with "
+    "<p>Send the field <tt>respond</tt> with the value <tt>redirect</tt> to be answered with "
     "\"302 Found\" instead of this page's list.</p>"
     "<p>The <a href=\"/guarded/add\">guarded add page</a> is built as many engines' are "
     "today: its form takes a submission only with the session cookie and the one-time token "
@@ -285,6 +290,19 @@ void setUpDemoEngine(httplib::Server& server, std::function<void(const std::stri
         line << req.method << ' ' << req.target.substr(0, query) << ' ' << res.status;
         log(line.str());
     });
+}
+
+std::string bindExclusively(httplib::Server& server, int port) {
+    // Without SO_REUSEPORT a second listener on the same port fails to bind, as it should.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes),
+                   sizeof(yes));
+    });
+    if (server.bind_to_port("127.0.0.1", port)) return {};
+    return "cannot listen on 127.0.0.1:" + std::to_string(port) +
+           ": the port is in use (is another demo engine running?). Stop that program, or "
+           "choose another port with --port.";
 }
 
 } // namespace demo

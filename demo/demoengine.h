@@ -18,4 +18,9 @@ Fields parseFormData(const std::string& text);
 // `log` receives one line per request, never a field's value.
 void setUpDemoEngine(httplib::Server& server, std::function<void(const std::string&)> log);
 
+// Binds `server` to 127.0.0.1:`port` for itself alone: a port another program (or another
+// demo engine) already listens on is refused, where the library's default would share it.
+// Gives the reason it cannot listen, or nothing.
+std::string bindExclusively(httplib::Server& server, int port);
+
 } // namespace demo

@@ -63,9 +63,8 @@ int main(int argc, char* argv[]) {
     running = &server;
     std::signal(SIGINT, stop);
     std::signal(SIGTERM, stop);
-    if (!server.bind_to_port("127.0.0.1", port)) {
-        std::cerr << "demo engine: cannot listen on 127.0.0.1:" << port
-                  << " (is another copy running?)\n";
+    if (const std::string problem = demo::bindExclusively(server, port); !problem.empty()) {
+        std::cerr << "engbldr-demo-engine: " << problem << "\n";
         return 1;
     }
     std::cout << "demo engine: listening on http://127.0.0.1:" << port << "/" << std::endl;

@@ -13,6 +13,20 @@ add_custom_command(
 add_custom_target(package_changelog ALL DEPENDS ${packaging_out}/changelog.gz)
 install(FILES ${packaging_out}/changelog.gz packaging/copyright DESTINATION ${package_doc_dir})
 
+# Manual pages for the three programs, compressed the same way.
+set(man_pages engbldr.1 engbldr-demo-engine.1 engbldr-desktop.1)
+set(man_outputs)
+foreach(page IN LISTS man_pages)
+  add_custom_command(
+    OUTPUT ${packaging_out}/${page}.gz
+    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/${page} > ${packaging_out}/${page}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${page}
+    VERBATIM)
+  list(APPEND man_outputs ${packaging_out}/${page}.gz)
+endforeach()
+add_custom_target(package_man_pages ALL DEPENDS ${man_outputs})
+install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

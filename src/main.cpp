@@ -1,9 +1,14 @@
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QNetworkProxyFactory>
+#include <QStandardPaths>
 
 #include <cstdio>
 
 #include "shell/commandline.h"
 #include "shell/tmain.h"
+#include "testrun/replyfiles.h"
 
 namespace {
 int print(FILE* stream, const QString& text, int exitCode) {
@@ -15,9 +20,10 @@ int print(FILE* stream, const QString& text, int exitCode) {
 int main(int argc, char* argv[]) {
     // Help, the version and a refused argument end the program before any window opens.
     // Qt must still see the whole line, to take its own options out of it, but it cannot
-    // start without a display: there, the offscreen platform stands in for one.
-    const bool windowless = CommandLine::asksForAnswer(argc, argv) ||
-                            (argc > 1 && !CommandLine::hasDisplay(argc, argv));
+    // start without a display: there, the offscreen platform stands in for one, and the
+    // window is refused with a message of ours instead of Qt's abort.
+    const bool windowless =
+        CommandLine::asksForAnswer(argc, argv) || !CommandLine::hasDisplay(argc, argv);
     if (windowless) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
@@ -33,9 +39,21 @@ int main(int argc, char* argv[]) {
         break;
     }
     if (windowless)
-        return print(stderr, QStringLiteral("engbldr: no display to open the window on\n"), 1);
+        return print(stderr,
+                     QStringLiteral("engbldr: no display to open the window on (DISPLAY and "
+                                    "WAYLAND_DISPLAY are not set). Start it from a desktop "
+                                    "session, or under a virtual display with xvfb-run.\n"),
+                     1);
 
     QApplication::setApplicationName("Tarnil EngineBuilder");
+    // Engines are often reached through a company proxy: every request uses what the system
+    // says.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // Replies handed to the browser or kept out of memory are removed at exit; a crash or a
+    // kill leaves them.
+    const QDateTime now = QDateTime::currentDateTime();
+    removeStaleReplyFiles(QDir::tempPath(), now);
+    removeStaleReplyFiles(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), now);
     Tmain window;
     window.show();
     return app.exec();

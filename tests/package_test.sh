@@ -45,7 +45,9 @@ done
     ./usr/share/applications/example.tarnil.engbldr.desktop \
     ./usr/share/doc/engbldr/changelog.gz ./usr/share/doc/engbldr/copyright \
     ./usr/share/icons/hicolor/scalable/apps/engbldr.svg \
-    ./usr/share/metainfo/example.tarnil.engbldr.metainfo.xml
+    ./usr/share/metainfo/example.tarnil.engbldr.metainfo.xml \
+    ./usr/share/man/man1/engbldr.1.gz ./usr/share/man/man1/engbldr-demo-engine.1.gz \
+    ./usr/share/man/man1/engbldr-desktop.1.gz
   (cd "$source/examples" && find workspace -type f | sed 's|^|./usr/share/engbldr/examples/|')
 } | LC_ALL=C sort >"$scratch/expected"
 (cd "$root" && find . ! -type d | LC_ALL=C sort) >"$scratch/packaged"
@@ -80,6 +82,18 @@ done
 [[ $(zcat "$root/usr/share/doc/engbldr/changelog.gz") == "engbldr ($version) "* ]] ||
   fail "the changelog's latest entry is not $version"
 
+# A manual page for each program, which man shows without a warning.
+for page in engbldr engbldr-demo-engine; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.SH NAME" || fail "no manual page for $page"
+  if command -v man >/dev/null; then
+    warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" |
+      LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "the manual page of $page has faults: $warnings"
+  fi
+done
+[ "$(zcat "$root/usr/share/man/man1/engbldr-desktop.1.gz")" = ".so man1/engbldr.1" ] ||
+  fail "engbldr-desktop's manual page does not lead to engbldr's"
+
 # Command lines, without a display: CODE STREAM PATTERN PROGRAM ARGUMENTS...
 expect() {
   local code=$1 stream=$2 pattern=$3 program=$4
@@ -100,6 +114,8 @@ expect 2 err "unknown argument '--bogus'" engbldr --bogus
 expect 2 err "unknown argument 'notes.txt'" engbldr notes.txt
 expect 2 err "unknown argument '--bogus'" engbldr --help --bogus
 expect 2 err "unknown argument '--bogus'" engbldr -platform offscreen --bogus
+expect 1 err "no display" engbldr
+expect 1 err "no display" engbldr -style Fusion
 expect 0 out "--port PORT" engbldr-demo-engine --help
 expect 2 err "not a port number: 'http'" engbldr-demo-engine --port http
 expect 2 err "not a port number: '70000'" engbldr-demo-engine --port 70000

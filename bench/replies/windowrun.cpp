@@ -12,7 +12,7 @@
 
 #include "engines/enginefile.h"
 #include "shell/messages.h"
-#include "shell/testview/testengine.h"
+#include "testrun/enginetest.h"
 #include "shell/tmain.h"
 #include "../procstatus.h"
 

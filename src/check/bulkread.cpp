@@ -325,6 +325,13 @@ void BulkRead::onFetched(qsizetype index, const PageFetch::Page& page) {
     // Read here, as Check All Engines reads its pages: the slot already waits on the next page.
     auto reading =
         std::make_shared<PageReading>(readPage(page.body, page.contentType, page.address));
+    if (!reading->refusal.isEmpty()) {
+        row.verdict = NewEngineVerdict::Unreachable;
+        row.error = QStringLiteral("The add page was not read: %1").arg(reading->refusal);
+        row.engine.name = takeName(QUrl(row.address, QUrl::StrictMode), {});
+        report(row);
+        return;
+    }
     const QUrl listed(row.address, QUrl::StrictMode);
     const QString title =
         hostSaysLittle(listed) ? pageTitle(page.body, page.contentType) : QString();

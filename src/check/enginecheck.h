@@ -3,17 +3,20 @@
 // compared, several pages at once but politely, each result reported as it comes.
 
 #include <QByteArray>
-#include <QHash>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <optional>
 
-#include "check/formcheck.h"
-#include "check/politefetch.h"
 #include "engines/enginefile.h"
+#include "net/cookiejar.h"
+#include "check/formcheck.h"
 
+class PageFetch;
 class QTimer;
 
 struct EngineCheckRow {
@@ -26,12 +29,15 @@ struct EngineCheckRow {
 class EngineCheck : public QObject {
     Q_OBJECT
   public:
-    static constexpr int MaxRunning = PoliteFetch::MaxRunning; // requests at once
+    static constexpr int MaxRunning = 8; // requests at once
     // Definitions read per turn of the event loop, so a long catalogue never stalls it.
     static constexpr int ReadsPerTurn = 25;
     // Engines read ahead of their turn, so that the next request can go to a free host; the
     // rest of the catalogue waits unread, so memory stays the same however long it is.
     static constexpr int ReadAhead = 256;
+    // Pages fetched and waiting to be read on other threads, so that no page stalls the
+    // window; no further page is fetched while this many wait, so memory stays bounded.
+    static constexpr int MaxReading = MaxRunning;
 
     explicit EngineCheck(QObject* parent = nullptr);
     ~EngineCheck() override;
@@ -50,28 +56,46 @@ class EngineCheck : public QObject {
     void setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes);
 
   signals:
+    void started(const QByteArray& engine); // its add page is being read
     void checked(const EngineCheckRow& row);
     void finished(); // every engine has its row
 
   private:
+    // An engine whose add page waits its turn; its definition is read again when it goes.
+    struct Waiting {
+        QByteArray name;
+        QString host;
+    };
+    struct Slot {
+        PageFetch* fetch = nullptr;
+        CookieJar jar;
+        QByteArray name;
+        QString host;
+        EngineDefinition engine;
+        QElapsedTimer clock;
+        bool busy = false;
+    };
+
     void readSome();
     // The engine's definition, or its row when it cannot be checked over the network.
     std::optional<EngineDefinition> readDefinition(const QByteArray& name);
-    // An engine's definition is read again as its request goes: only the running few are
-    // held in memory.
-    bool beforeStart(qsizetype index);
-    void readOnIfRoom();
+    void dispatch();
     void finishIfDone();
-    void onFetched(qsizetype index, const PageFetch::Page& page, qint64 ms);
-    void onFailed(qsizetype index, const QString& message, qint64 ms);
+    bool hostBusy(const QString& host) const;
+    void onFetched(Slot& slot);
+    void onFailed(Slot& slot, const QString& message);
+    void onRead(QFutureWatcher<PageReading>* watcher, const QByteArray& name,
+                const EngineDefinition& engine, const QUrl& address, qint64 ms);
     void report(EngineCheckRow row);
+    void release(Slot& slot);
 
     QString baseDir_;
-    QList<QByteArray> names_; // the engines, keyed by their index in the requests
+    QList<QByteArray> names_;
     qsizetype nextToRead_ = 0;
-    PoliteFetch* fetch_;
-    QHash<qsizetype, EngineDefinition> inFlight_; // the engines whose add page is being read
+    QList<Waiting> waiting_;
+    std::array<Slot, MaxRunning> slots_;
     QTimer* reader_;
+    QList<QFutureWatcher<PageReading>*> reading_;
     int done_ = 0;
     bool running_ = false;
 };

@@ -107,15 +107,8 @@ QString verdictText(CheckVerdict verdict) {
 }
 
 QUrl addPageOf(const EngineDefinition& engine) {
-    const QString text = fromCp1252(engine.addUrl).trimmed();
-    const QString lower = text.toLower();
-    if (text.isEmpty() || lower == u"http://" || lower == u"https://") return {};
-    return QUrl(text, QUrl::StrictMode);
-}
-
-QByteArray extraFieldName(const QByteArray& entry) {
-    const qsizetype comma = entry.indexOf(',');
-    return comma < 0 ? entry : entry.left(comma);
+    if (namesNoPage(engine.addUrl)) return {};
+    return QUrl(fromCp1252(engine.addUrl).trimmed(), QUrl::StrictMode);
 }
 
 FormCheck compareWithPage(const EngineDefinition& engine, const PageReading& reading,

@@ -30,9 +30,6 @@ struct FormCheck {
 // bare "http://" a new engine starts with).
 QUrl addPageOf(const EngineDefinition& engine);
 
-// The name an extra field ("name,value") sends.
-QByteArray extraFieldName(const QByteArray& entry);
-
 // Compares the definition with the page: the form whose action is the definition's (a submit
 // button's formaction counts), else the form the reader picked as the one that adds sites,
 // else the form holding most of the definition's fields. Changed when the action or method

@@ -1,7 +1,6 @@
 #pragma once
 // Add pages read several at once but politely: at most MaxRunning requests together and one
-// per host, each page reported as it comes. Check All Engines and New Engines from Addresses
-// both queue their pages here.
+// per host, each page reported as it comes. New Engines from Addresses queues its pages here.
 
 #include <QByteArray>
 #include <QElapsedTimer>

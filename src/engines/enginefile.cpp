@@ -84,8 +84,33 @@ bool isValidEngineName(const QByteArray& engineName) {
     return true;
 }
 
+namespace {
+
+// Why a name that isValidEngineName() refuses cannot be an engine's.
+QString refusalReason(const QByteArray& engineName) {
+    if (engineName == "." || engineName == "..")
+        return QStringLiteral("it names a folder, not a file");
+    if (engineName.toLower() == "custeng")
+        return QStringLiteral("custeng is the name of the list of saved engines");
+    for (const char c : engineName) {
+        if (c == '\r' || c == '\n') return QStringLiteral("it may not hold a line break");
+        if (c == '\t') return QStringLiteral("it may not hold a tab");
+        if (isControl(static_cast<unsigned char>(c)))
+            return QStringLiteral("it may not hold the control character %1")
+                .arg(QStringLiteral("0x%1").arg(int(static_cast<unsigned char>(c)), 2, 16,
+                                                QLatin1Char('0')));
+        if (std::strchr(ForbiddenInFileNames, c))
+            return QStringLiteral("it may not hold the character %1").arg(QLatin1Char(c));
+    }
+    return {};
+}
+
+} // namespace
+
 QString invalidEngineNameMessage(const QByteArray& engineName) {
-    return '\'' + fromCp1252(engineName) + QStringLiteral("' is not a valid engine name.");
+    const QString name = '\'' + fromCp1252(engineName) + QStringLiteral("' is not a valid engine name");
+    const QString reason = refusalReason(engineName);
+    return reason.isEmpty() ? name + '.' : name + QStringLiteral(": ") + reason + '.';
 }
 
 std::optional<int> parseCount(const QByteArray& text) {
@@ -110,6 +135,26 @@ std::optional<int> parseCount(const QByteArray& text) {
 
 QString invalidCountMessage(const QByteArray& value) {
     return '\'' + fromCp1252(value) + QStringLiteral("' is not a valid integer value");
+}
+
+bool SplitExtraEntry(const QByteArray& entry, QByteArray& name, QByteArray& value) {
+    const qsizetype comma = entry.indexOf(',');
+    if (comma < 0) return false;
+    name = entry.left(comma);
+    value = entry.mid(comma + 1);
+    return true;
+}
+
+QByteArray extraFieldName(const QByteArray& entry) {
+    QByteArray name;
+    QByteArray value;
+    return SplitExtraEntry(entry, name, value) ? name : entry;
+}
+
+bool namesNoPage(QByteArrayView address) {
+    const QByteArrayView text = address.trimmed();
+    return text.isEmpty() || text.compare("http://", Qt::CaseInsensitive) == 0 ||
+           text.compare("https://", Qt::CaseInsensitive) == 0;
 }
 
 std::optional<int> extraFieldCount(const QByteArray& text, QString& error) {

@@ -79,6 +79,17 @@ std::optional<int> parseCount(const QByteArray& text);
 // "'VALUE' is not a valid integer value"
 QString invalidCountMessage(const QByteArray& value);
 
+// Splits an extra field's "name,value" entry at its first comma: the name may be empty, the
+// value holds the rest, further commas included. False for an empty entry or one without a
+// comma, which a submission skips.
+bool SplitExtraEntry(const QByteArray& entry, QByteArray& name, QByteArray& value);
+// The field an entry names: the text before its first comma, else the whole entry.
+QByteArray extraFieldName(const QByteArray& entry);
+
+// True when an address box names no page: empty, or the bare "http://" or "https://" a new
+// engine starts with (blanks around it and letter case aside).
+bool namesNoPage(QByteArrayView address);
+
 // The stored count of extra fields, or nothing with the message in `error`: a count that is
 // not a number, or one larger than the limit, which only a damaged file holds and which
 // would make a load or a test fill memory with empty entries.

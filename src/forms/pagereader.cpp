@@ -1,6 +1,7 @@
 #include "forms/pagereader.h"
 
 #include "forms/pagedecode.h"
+#include "forms/pagedepth.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ PageReading readPage(const QByteArray& body, const QByteArray& contentType, cons
     PageReading reading;
     const PageText page = decodePage(body, contentType);
     reading.encoding = page.encoding;
+    reading.refusal = nestingProblem(page.html);
+    if (!reading.refusal.isEmpty()) return reading;
     reading.forms = readForms(page.html, finalUrl);
     FormScore best;
     for (PageForm& form : reading.forms) {
@@ -42,4 +45,9 @@ PageReading readPage(const QByteArray& body, const QByteArray& contentType, cons
             reading.close = true;
     }
     return reading;
+}
+
+int firstFormShown(const PageReading& reading) {
+    if (reading.forms.isEmpty()) return -1;
+    return reading.chosen >= 0 ? reading.chosen : 0;
 }

@@ -1,5 +1,7 @@
 #include "forms/review.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 #include "files/cp1252.h"
@@ -11,11 +13,6 @@ QString extraText(const ProposedExtra& extra) {
     return extra.name + u',' + extra.value;
 }
 
-QByteArray extraName(const QByteArray& entry) {
-    const qsizetype comma = entry.indexOf(',');
-    return comma < 0 ? entry : entry.left(comma);
-}
-
 bool isFilledIn(const FormControl& control) {
     return control.type != u"hidden" && control.type != u"submit" && control.type != u"image" &&
            control.type != u"button" && control.type != u"reset";
@@ -24,8 +21,7 @@ bool isFilledIn(const FormControl& control) {
 } // namespace
 
 bool holdsNothing(const QByteArray& value) {
-    const QByteArray text = value.trimmed();
-    return text.isEmpty() || text == "http://" || text == "https://";
+    return namesNoPage(value);
 }
 
 bool takenByDefault(const QString& proposal, const QByteArray& now) {
@@ -49,9 +45,12 @@ ReviewTicks defaultTicks(const FormProposal& proposal, const EngineDefinition& c
 
 QStringList fieldChoices(const PageForm& form) {
     QStringList names{QString()};
+    QSet<QString> seen; // a form may have a hundred thousand controls
     for (const FormControl& control : form.controls)
-        if (!control.name.isEmpty() && !names.contains(control.name) && isFilledIn(control))
+        if (!control.name.isEmpty() && isFilledIn(control) && !seen.contains(control.name)) {
+            seen.insert(control.name);
             names.append(control.name);
+        }
     return names;
 }
 
@@ -93,7 +92,7 @@ QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefini
         const bool storable = extra.fitsCp1252 && toCp1252(text).has_value();
         bool clashes = false;
         for (const QByteArray& entry : current.extraFields)
-            if (fromCp1252(extraName(entry)) == extra.name && fromCp1252(entry) != text)
+            if (fromCp1252(extraFieldName(entry)) == extra.name && fromCp1252(entry) != text)
                 clashes = true;
         extras.append(
             {storable ? text : text + "  (left out: an engine file cannot hold this text)",
@@ -117,9 +116,9 @@ EngineDefinition mergeReview(const EngineDefinition& current, const FormProposal
     for (const QString& text : taken.extras) {
         const std::optional<QByteArray> entry = toCp1252(text);
         if (!entry || entry->isEmpty()) continue;
-        const QByteArray name = extraName(*entry);
+        const QByteArray name = extraFieldName(*entry);
         auto same = std::find_if(engine.extraFields.begin(), engine.extraFields.end(),
-                                 [&](const QByteArray& e) { return extraName(e) == name; });
+                                 [&](const QByteArray& e) { return extraFieldName(e) == name; });
         if (same != engine.extraFields.end())
             *same = *entry;
         else

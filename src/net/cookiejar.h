@@ -1,26 +1,19 @@
 #pragma once
-// The cookies of one test or one page read: kept in memory only, and sent back only to
-// the host that set them (or the domain it named).
+// The cookies of one test or one page read, kept by libcurl's cookie engine by the
+// browsers' rules (public suffixes, host-only cookies, Path, expiry, caps on count and
+// size) and in memory only. Every request made with the same jar shares its cookies.
 
-#include <QByteArray>
-#include <QList>
-#include <QUrl>
+#include <memory>
 
 class CookieJar {
   public:
-    // Takes the cookie of one Set-Cookie header that `from` sent; an expired one is removed.
-    void store(const QByteArray& setCookie, const QUrl& from);
-    // The Cookie header's value for a request to `to`; empty when no cookie goes there.
-    QByteArray headerFor(const QUrl& to) const;
-    bool isEmpty() const { return cookies_.isEmpty(); }
+    CookieJar(); // empty
+    // A copy shares the same cookies; assign a fresh jar (`jar = {}`) to start anew.
+
+    // curl's share handle holding the cookies. A running request keeps its own reference,
+    // so the jar may be reset while it runs.
+    std::shared_ptr<void> share() const { return share_; }
 
   private:
-    struct Cookie {
-        QByteArray name;
-        QByteArray value;
-        QByteArray domain; // lower case; a leading "." stands for its subdomains too
-        bool hostOnly = true;
-        bool secure = false;
-    };
-    QList<Cookie> cookies_;
+    std::shared_ptr<void> share_;
 };

@@ -1,53 +1,25 @@
 #include "net/httpclient.h"
 
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
-#include <QSslConfiguration>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include "net/replyparser.h"
+#include <curl/curl.h>
 
-// The request is written and read here rather than through the platform's network access
-// manager: that one sends a POST again, silently, when an engine answers with a broken
-// status line or drops the connection after the request, and it reads on into memory while
-// the window is busy. Here a request goes out once, at most ReadBufferBytes wait unread, and
-// every byte sent and received is known.
+#include <utility>
+
+#include "net/addresses.h"
+#include "net/cookiejar.h"
+#include "net/curlfailures.h"
+#include "net/curlglobal.h"
+
+// Requests go through libcurl's multi interface, driven from this thread's event loop: curl
+// names the sockets and the time-out it wants watched, the client watches them with socket
+// notifiers and a timer and hands each event back. Curl's callbacks only take notes; the
+// client's signals go out once curl has returned, so a receiver may cancel or start anew.
 
 namespace {
-
-QString code(int number, const QString& text) {
-    return QString::number(number) + QStringLiteral(": ") + text;
-}
-
-// Windows socket codes where one fits, so messages read as users of the program know them.
-int codeOf(QAbstractSocket::SocketError error) {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionRefusedError:
-        return HttpClient::ConnectionRefusedCode;
-    case QAbstractSocket::RemoteHostClosedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-        return HttpClient::ConnectionResetCode;
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::ProxyNotFoundError:
-        return HttpClient::HostNotFoundCode;
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-        return HttpClient::TimedOutCode;
-    case QAbstractSocket::NetworkError:
-    case QAbstractSocket::UnknownSocketError:
-        return HttpClient::NetworkDownCode;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return HttpClient::SecureChannelCode;
-    default:
-        // No Windows code fits: the socket layer's own number still tells the cases apart.
-        return int(error);
-    }
-}
 
 QString describeDuration(int ms) {
     if (ms > 60 * 1000 && ms % (60 * 1000) == 0)
@@ -62,36 +34,251 @@ QString describeSize(qint64 bytes) {
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
-bool isSecure(const QUrl& url) {
-    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+bool isUsableHeader(const HttpClient::Header& header) {
+    // A line break in a name or a value would start a header of its own.
+    const QByteArray both = header.first + header.second;
+    return !header.first.isEmpty() && !header.first.contains(':') && !both.contains('\r') &&
+           !both.contains('\n') && !both.contains('\0');
 }
 
-// The proxy the system names for this address, if any.
-QNetworkProxy proxyFor(const QUrl& url) {
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    return proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
+QByteArray headerOf(const QList<HttpClient::Header>& headers, QByteArrayView name) {
+    for (const auto& [key, value] : headers)
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
 }
 
-bool isHttpProxy(const QNetworkProxy& proxy) {
-    return proxy.type() == QNetworkProxy::HttpProxy ||
-           proxy.type() == QNetworkProxy::HttpCachingProxy;
+qint64 curlMs(CURL* easy, CURLINFO info) {
+    curl_off_t us = 0;
+    if (curl_easy_getinfo(easy, info, &us) != CURLE_OK || us <= 0) return -1;
+    return us / 1000;
+}
+
+// curl reads up to a hundred buffers per event: small ones keep each turn of the event loop short.
+constexpr long BufferBytes = 32 * 1024;
+
+CURLM* asMulti(void* multi) {
+    return static_cast<CURLM*>(multi);
 }
 
 } // namespace
 
+// One running request: curl's handle and what the callbacks noted.
+struct HttpClient::Transfer {
+    HttpClient* client;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    curl_slist* connectTo = nullptr;
+    std::shared_ptr<void> share; // the jar's cookies, alive while the request runs
+    QByteArray address;
+    QByteArray body; // of a POST: curl reads it from here while sending
+    bool post = false;
+    char errorText[CURL_ERROR_SIZE] = {};
+    QElapsedTimer clock;      // since the start
+    QElapsedTimer sinceAsked; // since the current exchange's request went out
+    QByteArray pending;       // body bytes taken from curl, not yet delivered
+    qint64 delivered = 0;
+    bool tooLarge = false;
+    bool inProxyConnect = false; // a CONNECT to a proxy is not part of the exchange
+    bool requestSent = false;
+    bool replyBegun = false;
+    bool headComplete = false; // the final reply's head has ended
+    // Why the reply cannot be taken although curl would take it, or empty.
+    QString brokenReason;
+    QByteArray contentLength; // the first Content-Length of the current reply
+
+    struct Watch {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+    QHash<curl_socket_t, Watch> watches;
+
+    ~Transfer() {
+        for (const Watch& watch : std::as_const(watches))
+            drop(watch);
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+        curl_slist_free_all(connectTo);
+    }
+
+    static void drop(const Watch& watch) {
+        // Never deleted at once: the notifier may be the one whose signal runs now.
+        for (QSocketNotifier* notifier : {watch.read, watch.write})
+            if (notifier) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+    }
+
+    void watch(curl_socket_t socket, int what) {
+        if (what == CURL_POLL_REMOVE) {
+            drop(watches.take(socket));
+            return;
+        }
+        Watch& watch = watches[socket];
+        const auto follow = [&](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool wanted,
+                                int event) {
+            if (!wanted) {
+                if (notifier) notifier->setEnabled(false);
+                return;
+            }
+            if (!notifier) {
+                notifier = new QSocketNotifier(qintptr(socket), type, client);
+                QObject::connect(notifier, &QSocketNotifier::activated, client,
+                                 [client = client, socket, event] {
+                                     client->restartIdleTimer();
+                                     client->act(qintptr(socket), event);
+                                 });
+            }
+            notifier->setEnabled(true);
+        };
+        follow(watch.read, QSocketNotifier::Read, what & CURL_POLL_IN, CURL_CSELECT_IN);
+        follow(watch.write, QSocketNotifier::Write, what & CURL_POLL_OUT, CURL_CSELECT_OUT);
+    }
+
+    Exchange& exchange() { return client->currentExchange(); }
+
+    void noteSent(QByteArrayView bytes, bool head) {
+        if (head && bytes.startsWith("CONNECT ")) {
+            inProxyConnect = true;
+            return;
+        }
+        if (head) {
+            // A redirect followed: its request begins an exchange of its own.
+            if (!exchange().replyHead.isEmpty()) client->exchanges_.append(Exchange{});
+            if (exchange().request.isEmpty()) sinceAsked.start();
+            exchange().request += bytes;
+            // The body is shown whole after the head, however curl cuts it for sending.
+            if (post && bytes.endsWith("\r\n\r\n")) exchange().request += body;
+            requestSent = true;
+        }
+        exchange().sentBytes += bytes.size();
+    }
+
+    void noteReceived(QByteArrayView bytes, bool head) {
+        if (head && inProxyConnect) {
+            if (bytes == "\r\n") inProxyConnect = false;
+            return;
+        }
+        Exchange& current = exchange();
+        if (current.firstByteMs < 0) current.firstByteMs = sinceAsked.elapsed();
+        replyBegun = true;
+        if (!head) return;
+        current.replyHead += bytes;
+        QByteArray line(bytes.data(), bytes.size());
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty()) {
+            headComplete = current.status >= 200;
+            return;
+        }
+        if (line.startsWith("HTTP/")) {
+            // A status line: an interim reply's headers give way to the final reply's.
+            const QList<QByteArray> words = line.split(' ');
+            current.status = words.value(1).toInt();
+            current.replyHeaders.clear();
+            contentLength.clear();
+            headComplete = false;
+            const qsizetype reasonAt = line.indexOf(' ', line.indexOf(' ') + 1);
+            reason = reasonAt < 0 ? QByteArray() : line.mid(reasonAt + 1);
+            return;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) return;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        current.replyHeaders.append({name, value});
+        // Two lengths that differ cannot both be true; curl would believe the last one.
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            if (contentLength.isEmpty())
+                contentLength = value;
+            else if (value != contentLength && brokenReason.isEmpty())
+                brokenReason =
+                    QStringLiteral("it gives two different lengths (%1 and %2)")
+                        .arg(QString::fromLatin1(contentLength), QString::fromLatin1(value));
+        }
+    }
+
+    QByteArray reason; // of the latest status line
+};
+
+// curl's callbacks: each only takes notes for the client.
+struct CurlCallbacks {
+    static int socket(CURL*, curl_socket_t socket, int what, void* client, void*) {
+        static_cast<HttpClient*>(client)->watchSocket(qintptr(socket), what);
+        return 0;
+    }
+
+    static int timer(CURLM*, long ms, void* timer) {
+        auto* curlTimer = static_cast<QTimer*>(timer);
+        // Never acted on here: curl may not be called back from inside itself.
+        if (ms < 0)
+            curlTimer->stop();
+        else
+            curlTimer->start(int(qMin<long>(ms, 24L * 3600 * 1000)));
+        return 0;
+    }
+
+    static size_t body(char* data, size_t size, size_t count, void* transfer) {
+        auto* t = static_cast<HttpClient::Transfer*>(transfer);
+        if (!t->brokenReason.isEmpty()) return 0; // ends the transfer
+        const qint64 bytes = qint64(size * count);
+        const qint64 room = t->client->maxReplyBytes() - t->delivered;
+        if (bytes > room) {
+            // Over the cap: what fits is kept and curl drops the connection at once.
+            t->pending.append(data, room);
+            t->delivered += room;
+            t->tooLarge = true;
+            return 0;
+        }
+        t->pending.append(data, bytes);
+        t->delivered += bytes;
+        return size_t(bytes);
+    }
+
+    static int debug(CURL*, curl_infotype type, char* data, size_t size, void* transfer) {
+        auto* t = static_cast<HttpClient::Transfer*>(transfer);
+        const QByteArrayView bytes(data, qsizetype(size));
+        switch (type) {
+        case CURLINFO_HEADER_OUT:
+            t->noteSent(bytes, true);
+            break;
+        case CURLINFO_DATA_OUT:
+            t->noteSent(bytes, false);
+            break;
+        case CURLINFO_HEADER_IN:
+            t->noteReceived(bytes, true);
+            break;
+        case CURLINFO_DATA_IN:
+            t->noteReceived(bytes, false);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+};
+
 HttpClient::HttpClient(QObject* parent)
-    : QObject(parent), idleTimer_(new QTimer(this)), totalTimer_(new QTimer(this)) {
-    // Engines are often reached through a company proxy: use what the system says.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    : QObject(parent), curlTimer_(new QTimer(this)), idleTimer_(new QTimer(this)),
+      totalTimer_(new QTimer(this)) {
+    initCurlOnce();
+    curlTimer_->setSingleShot(true);
     idleTimer_->setSingleShot(true);
     totalTimer_->setSingleShot(true);
-    connect(idleTimer_, &QTimer::timeout, this, [this] { endWithFailure(idleMessage()); });
-    connect(totalTimer_, &QTimer::timeout, this, [this] { endWithFailure(totalTimeMessage()); });
+    multi_ = curl_multi_init();
+    CURLM* multi = asMulti(multi_);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, CurlCallbacks::socket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, CurlCallbacks::timer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, curlTimer_);
+    connect(curlTimer_, &QTimer::timeout, this, [this] { act(qintptr(CURL_SOCKET_TIMEOUT), 0); });
+    connect(idleTimer_, &QTimer::timeout, this, [this] { endWithFailure(idleFailure()); });
+    connect(totalTimer_, &QTimer::timeout, this, [this] { endWithFailure(totalTimeFailure()); });
 }
 
 HttpClient::~HttpClient() {
-    cancel();
+    teardown();
+    curl_multi_cleanup(asMulti(multi_));
 }
 
 void HttpClient::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes, int totalTimeoutMs) {
@@ -100,259 +287,240 @@ void HttpClient::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes, int 
     totalTimeoutMs_ = totalTimeoutMs;
 }
 
+bool HttpClient::isRunning() const {
+    return transfer_ != nullptr;
+}
+
+QByteArray HttpClient::replyContentType() const {
+    return headerOf(exchange().replyHeaders, "Content-Type");
+}
+
+const HttpClient::Exchange& HttpClient::exchange() const {
+    static const Exchange none;
+    return exchanges_.isEmpty() ? none : exchanges_.last();
+}
+
+HttpClient::Exchange& HttpClient::currentExchange() {
+    if (exchanges_.isEmpty()) exchanges_.append(Exchange{});
+    return exchanges_.last();
+}
+
 void HttpClient::start(Method method, const QUrl& url, const QByteArray& body,
                        const QList<Header>& headers) {
+    // User info is never sent, as before: a page's password is not the engine's business.
+    start(method, url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded(), body,
+          headers);
+}
+
+void HttpClient::start(Method method, const QByteArray& address, const QByteArray& body,
+                       const QList<Header>& headers) {
     cancel();
-    extraHeaders_.clear();
-    // A line break in a name or a value would start a header of its own.
+    exchanges_ = {Exchange{}};
+    finalAddress_ = QUrl::fromEncoded(address);
+    failure_.reset();
+
+    auto t = std::make_unique<Transfer>();
+    t->client = this;
+    t->address = address;
+    t->post = method == Method::Post;
+    if (t->post) t->body = body;
+    t->easy = curl_easy_init();
+    CURL* easy = t->easy;
+    t->clock.start();
+    t->sinceAsked.start();
+
+    curl_easy_setopt(easy, CURLOPT_URL, t->address.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // "/../" and every escape go out as written.
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent.constData());
+    // Whatever packing curl can undo is welcome; the body is delivered unpacked.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // A connection of its own, closed after the reply: curl retries a request only on a
+    // reused connection, so one click stays one request at the engine.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, BufferBytes);
+    // Proxies come from the environment, which curl reads itself; company proxies often
+    // ask for NTLM or Negotiate.
+    curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, CurlCallbacks::body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, CurlCallbacks::debug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, t.get());
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    if (followsRedirects_) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    if (jar_) {
+        t->share = jar_->share();
+        curl_easy_setopt(easy, CURLOPT_SHARE, t->share.get());
+        // An empty file name turns the cookie engine on without reading anything.
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    }
+    if (localPortForTests_ > 0) {
+        const QByteArray target = "::127.0.0.1:" + QByteArray::number(localPortForTests_);
+        t->connectTo = curl_slist_append(nullptr, target.constData());
+        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, t->connectTo);
+    }
+
     for (const Header& header : headers)
-        if (!header.first.isEmpty() && !header.first.contains(':') &&
-            !QByteArrayView(header.first + header.second).contains('\r') &&
-            !QByteArrayView(header.first + header.second).contains('\n') &&
-            !QByteArrayView(header.first + header.second).contains('\0'))
-            extraHeaders_.append(header);
-    receivedBytes_ = 0;
-    replyContentType_.clear();
-    sslErrorTexts_.clear();
-    exchange_ = {};
-    connected_ = false;
-    parser_ = std::make_unique<ReplyParser>();
-    clock_.start();
+        if (isUsableHeader(header))
+            t->headers =
+                curl_slist_append(t->headers, (header.first + ": " + header.second).constData());
+    // The body goes at once, never held back until the engine says "100 Continue".
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    if (t->post) {
+        t->headers =
+            curl_slist_append(t->headers, ("Content-Type: " + FormContentType).constData());
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.constData());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
 
-    // A plain request goes to an HTTP proxy whole; a secure one is tunnelled through it.
-    const bool secure = isSecure(url);
-    const QNetworkProxy proxy = proxyFor(url);
-    proxiedHttp_ = !secure && isHttpProxy(proxy);
-    // Formed before connecting: a connection on this machine may be up at once.
-    pendingRequest_ = requestHead(method, url, method == Method::Post ? body.size() : -1);
-    if (method == Method::Post) pendingRequest_ += body;
-
-    socket_ = openSocket(secure);
+    transfer_ = std::move(t);
     idleTimer_->start(idleTimeoutMs_);
     totalTimer_->start(totalTimeoutMs_);
-    const quint16 port = quint16(url.port(secure ? 443 : 80));
-    if (proxiedHttp_) {
-        socket_->setProxy(QNetworkProxy::NoProxy);
-        socket_->connectToHost(proxy.hostName(), proxy.port());
-        return;
-    }
-    if (isHttpProxy(proxy))
-        socket_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.hostName(), proxy.port(),
-                                        proxy.user(), proxy.password()));
-    else if (proxy.type() == QNetworkProxy::Socks5Proxy)
-        socket_->setProxy(proxy);
-    else
-        socket_->setProxy(QNetworkProxy::NoProxy);
-    if (auto* sslSocket = qobject_cast<QSslSocket*>(socket_))
-        sslSocket->connectToHostEncrypted(url.host(), port);
-    else
-        socket_->connectToHost(url.host(), port);
+    // curl asks for its first time-out at once; the transfer starts from the event loop.
+    curl_multi_add_handle(asMulti(multi_), easy);
 }
 
-QAbstractSocket* HttpClient::openSocket(bool secure) {
-    QAbstractSocket* socket = nullptr;
-    if (secure) {
-        auto* sslSocket = new QSslSocket(this);
-        QSslConfiguration configuration = sslSocket->sslConfiguration();
-        configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
-        sslSocket->setSslConfiguration(configuration);
-        // Never ignored: the handshake fails and these texts explain why.
-        connect(sslSocket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-            for (const QSslError& error : errors)
-                sslErrorTexts_.append(error.errorString());
-        });
-        connect(sslSocket, &QSslSocket::encrypted, this, &HttpClient::sendRequest);
-        socket = sslSocket;
+void HttpClient::watchSocket(qintptr socket, int what) {
+    if (transfer_) transfer_->watch(curl_socket_t(socket), what);
+}
+
+void HttpClient::act(qintptr socket, int event) {
+    if (!transfer_) return;
+    int running = 0;
+    curl_multi_socket_action(asMulti(multi_), curl_socket_t(socket), event, &running);
+    afterCurl();
+}
+
+void HttpClient::afterCurl() {
+    Transfer* transfer = transfer_.get();
+    if (!transfer) return;
+    std::optional<CURLcode> result;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(asMulti(multi_), &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == transfer->easy)
+            result = message->data.result;
+    if (!transfer->pending.isEmpty()) {
+        restartIdleTimer();
+        emit dataReceived(std::exchange(transfer->pending, {}));
+        // A receiver may have cancelled or started anew.
+        if (transfer_.get() != transfer) return;
+    }
+    if (transfer->tooLarge) return endWithFailure(tooLargeFailure());
+    if (result) complete(*result);
+}
+
+void HttpClient::complete(int curlResult) {
+    Transfer& t = *transfer_;
+    Exchange& last = currentExchange();
+    // A single request has curl's own times; each of a redirect chain has its own.
+    if (exchanges_.size() == 1) {
+        if (const qint64 firstByte = curlMs(t.easy, CURLINFO_STARTTRANSFER_TIME_T);
+            firstByte >= 0 && last.firstByteMs >= 0)
+            last.firstByteMs = firstByte;
+        const qint64 total = curlMs(t.easy, CURLINFO_TOTAL_TIME_T);
+        last.durationMs = total >= 0 ? total : t.clock.elapsed();
     } else {
-        socket = new QTcpSocket(this);
-        connect(socket, &QAbstractSocket::connected, this, &HttpClient::sendRequest);
+        last.durationMs = t.sinceAsked.elapsed();
     }
-    socket->setReadBufferSize(ReadBufferBytes);
-    connect(socket, &QAbstractSocket::readyRead, this, &HttpClient::onReadable);
-    connect(socket, &QAbstractSocket::bytesWritten, this, &HttpClient::restartIdleTimer);
-    connect(socket, &QAbstractSocket::bytesWritten, this,
-            [this](qint64 bytes) { exchange_.sentBytes += bytes; });
-    connect(socket, &QAbstractSocket::disconnected, this, &HttpClient::onClosed);
-    connect(socket, &QAbstractSocket::errorOccurred, this, &HttpClient::onSocketError);
-    return socket;
-}
+    last.contentEncoding = headerOf(last.replyHeaders, "Content-Encoding");
+    char* effective = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        finalAddress_ = QUrl::fromEncoded(effective);
 
-QByteArray HttpClient::requestHead(Method method, const QUrl& url, qsizetype bodySize) const {
-    QByteArray target;
-    if (proxiedHttp_) {
-        QUrl whole = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
-        if (whole.path().isEmpty()) whole.setPath(QStringLiteral("/"));
-        target = whole.toEncoded();
-    } else {
-        target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-        if (!target.startsWith('/')) target.prepend('/');
+    std::optional<HttpFailure> failure;
+    if (!t.brokenReason.isEmpty()) {
+        failure = HttpFailure{NotHttpCode, 0,
+                              QStringLiteral("The engine's reply is not HTTP: ") + t.brokenReason};
+    } else if (curlResult == CURLE_OK && !t.headComplete) {
+        // curl takes a head cut off by the end of the connection for a whole reply.
+        failure = HttpFailure{ConnectionResetCode, 0,
+                              QStringLiteral("The engine closed the connection before its reply "
+                                             "was complete")};
+    } else if (curlResult != CURLE_OK) {
+        CurlEnd end;
+        end.result = curlResult;
+        curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &end.osError);
+        end.curlText = QString::fromUtf8(t.errorText);
+        if (end.curlText.isEmpty())
+            end.curlText = QString::fromUtf8(curl_easy_strerror(CURLcode(curlResult)));
+        end.replyBegun = t.replyBegun;
+        end.followsRedirects = followsRedirects_;
+        end.lastStatus = last.status;
+        end.location = headerOf(last.replyHeaders, "Location");
+        failure = failureFor(end);
+    } else if (last.status < 200 || last.status > 299) {
+        failure = HttpFailure{StatusErrorCode, last.status, QString::fromLatin1(t.reason)};
     }
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':')) host = '[' + host + ']';
-    const int defaultPort = isSecure(url) ? 443 : 80;
-    if (url.port() != -1 && url.port() != defaultPort) host += ':' + QByteArray::number(url.port());
-
-    QByteArray head = (method == Method::Post ? "POST " : "GET ") + target + " HTTP/1.1\r\n";
-    head += "Host: " + host + "\r\n";
-    head += "User-Agent: " + UserAgent + "\r\n";
-    head += "Accept: */*\r\n";
-    // The body is shown as sent: nothing to unpack.
-    head += "Accept-Encoding: identity\r\n";
-    for (const Header& header : extraHeaders_)
-        head += header.first + ": " + header.second + "\r\n";
-    // One request per connection: nothing can be sent again on it by mistake.
-    head += "Connection: close\r\n";
-    if (proxiedHttp_) {
-        const QNetworkProxy proxy = proxyFor(url);
-        if (!proxy.user().isEmpty())
-            head += "Proxy-Authorization: Basic " +
-                    (proxy.user() + u':' + proxy.password()).toUtf8().toBase64() + "\r\n";
-    }
-    if (bodySize >= 0) {
-        head += "Content-Type: " + FormContentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(bodySize) + "\r\n";
-    }
-    head += "\r\n";
-    return head;
-}
-
-void HttpClient::sendRequest() {
-    if (!socket_ || connected_) return;
-    connected_ = true;
-    exchange_.request = pendingRequest_;
-    socket_->write(pendingRequest_);
-    pendingRequest_.clear();
-    restartIdleTimer();
+    teardown();
+    failure_ = failure;
+    emit finished();
+    if (failure) emit failed(failure->message());
 }
 
 void HttpClient::cancel() {
-    detachSocket();
+    teardown();
 }
 
 void HttpClient::restartIdleTimer() {
-    if (socket_) idleTimer_->start(idleTimeoutMs_);
+    if (transfer_) idleTimer_->start(idleTimeoutMs_);
 }
 
-void HttpClient::onReadable() {
-    QAbstractSocket* socket = socket_;
-    while (socket && socket_ == socket && socket->bytesAvailable() > 0) {
-        const QByteArray bytes = socket->read(ReadBufferBytes);
-        if (bytes.isEmpty()) return;
-        if (exchange_.firstByteMs < 0) exchange_.firstByteMs = clock_.elapsed();
-        restartIdleTimer();
-
-        const bool hadHead = parser_->state() != ReplyParser::State::Head;
-        QByteArray piece = parser_->feed(bytes);
-        if (!hadHead && parser_->state() != ReplyParser::State::Head) {
-            exchange_.replyHead = parser_->head();
-            exchange_.status = parser_->statusCode();
-            exchange_.replyHeaders = parser_->headers();
-            replyContentType_ = parser_->header("Content-Type");
-        }
-        if (parser_->state() == ReplyParser::State::Broken) {
-            exchange_.replyHead = parser_->head();
-            endWithFailure(code(NotHttpCode, QStringLiteral("The engine's reply is not HTTP: ") +
-                                                 parser_->brokenReason()));
-            return;
-        }
-        if (!piece.isEmpty()) {
-            const qint64 room = maxReplyBytes_ - receivedBytes_;
-            const bool tooLarge = piece.size() > room;
-            if (tooLarge) piece.truncate(room);
-            receivedBytes_ += piece.size();
-            if (!piece.isEmpty()) emit dataReceived(piece);
-            // A receiver may have cancelled or started anew.
-            if (socket_ != socket) return;
-            // Nothing more is read: the connection is dropped at once.
-            if (tooLarge) return endWithFailure(tooLargeMessage());
-        }
-        if (parser_->state() == ReplyParser::State::Done) return complete();
-    }
-}
-
-void HttpClient::onClosed() {
-    QAbstractSocket* socket = socket_;
-    if (!socket) return;
-    onReadable(); // what is still buffered
-    if (socket_ != socket) return;
-    if (parser_->endOfConnection()) return complete();
-    endWithFailure(code(ConnectionResetCode,
-                        exchange_.firstByteMs < 0
-                            ? QStringLiteral("The engine closed the connection without replying")
-                            : QStringLiteral("The engine closed the connection before its reply "
-                                             "was complete")));
-}
-
-void HttpClient::onSocketError(QAbstractSocket::SocketError error) {
-    if (!socket_) return;
-    if (error == QAbstractSocket::RemoteHostClosedError && connected_) return onClosed();
-    endWithFailure(socketFailure(error));
-}
-
-QString HttpClient::socketFailure(QAbstractSocket::SocketError error) const {
-    QString text = socket_->errorString();
-    for (const QString& sslText : sslErrorTexts_) {
-        if (!text.contains(sslText)) text += QStringLiteral("; ") + sslText;
-    }
-    return code(codeOf(error), text);
-}
-
-void HttpClient::complete() {
-    const int status = parser_->statusCode();
-    const QByteArray reason = parser_->reasonPhrase();
-    exchange_.durationMs = clock_.elapsed();
-    detachSocket();
+void HttpClient::endWithFailure(const HttpFailure& failure) {
+    if (!transfer_) return;
+    Exchange& last = currentExchange();
+    last.durationMs = transfer_->clock.elapsed();
+    teardown();
+    failure_ = failure;
     emit finished();
-    if (status < 200 || status > 299)
-        emit failed(
-            code(StatusErrorCode, QString::number(status) + u' ' + QString::fromLatin1(reason)));
+    emit failed(failure.message());
 }
 
-QString HttpClient::idleMessage() const {
-    const QString limit = describeDuration(idleTimeoutMs_);
-    if (!connected_)
-        return code(TimedOutCode,
-                    QStringLiteral("No connection to the engine within %1; the request was "
-                                   "stopped")
-                        .arg(limit));
-    if (exchange_.firstByteMs < 0)
-        return code(
-            TimedOutCode,
-            QStringLiteral("The engine sent nothing for %1; the request was stopped").arg(limit));
-    return code(TimedOutCode, QStringLiteral("The engine's reply stalled: nothing more came for "
-                                             "%1; the request was stopped")
-                                  .arg(limit));
-}
-
-QString HttpClient::totalTimeMessage() const {
-    return code(TimedOutCode, QStringLiteral("The engine's reply did not end within %1; the "
-                                             "request was stopped")
-                                  .arg(describeDuration(totalTimeoutMs_)));
-}
-
-QString HttpClient::tooLargeMessage() const {
-    return code(ReplyTooLargeCode,
-                QStringLiteral("The engine's reply is larger than %1; it was cut off there")
-                    .arg(describeSize(maxReplyBytes_)));
-}
-
-void HttpClient::endWithFailure(const QString& message) {
-    if (!socket_) return;
-    exchange_.durationMs = clock_.elapsed();
-    detachSocket();
-    emit finished();
-    emit failed(message);
-}
-
-void HttpClient::detachSocket() {
+void HttpClient::teardown() {
     idleTimer_->stop();
     totalTimer_->stop();
-    QAbstractSocket* socket = socket_;
-    socket_ = nullptr;
-    pendingRequest_.clear();
-    if (!socket) return;
-    // Disconnected first, so the abort reports nothing of its own.
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    curlTimer_->stop();
+    std::unique_ptr<Transfer> transfer = std::move(transfer_);
+    if (!transfer) return;
+    // Removing the handle closes its connection at once; curl reports its sockets gone.
+    curl_multi_remove_handle(asMulti(multi_), transfer->easy);
+}
+
+HttpFailure HttpClient::idleFailure() const {
+    const QString limit = describeDuration(idleTimeoutMs_);
+    if (!transfer_->requestSent)
+        return {TimedOutCode, 0,
+                QStringLiteral("No connection to the engine within %1; the request was stopped")
+                    .arg(limit)};
+    if (!transfer_->replyBegun)
+        return {
+            TimedOutCode, 0,
+            QStringLiteral("The engine sent nothing for %1; the request was stopped").arg(limit)};
+    return {TimedOutCode, 0,
+            QStringLiteral("The engine's reply stalled: nothing more came for %1; the request "
+                           "was stopped")
+                .arg(limit)};
+}
+
+HttpFailure HttpClient::totalTimeFailure() const {
+    return {TimedOutCode, 0,
+            QStringLiteral("The engine's reply did not end within %1; the request was stopped")
+                .arg(describeDuration(totalTimeoutMs_))};
+}
+
+HttpFailure HttpClient::tooLargeFailure() const {
+    return {ReplyTooLargeCode, 0,
+            QStringLiteral("The engine's reply is larger than %1; it was cut off there")
+                .arg(describeSize(maxReplyBytes_))};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a web page as a browser opens it: GET, following redirects, keeping the cookies
-// the pages set. Read Form and a test that opens the add page first start here.
+// the pages set. Read Form, Check All Engines and a test that opens the add page first
+// start here.
 
 #include <QByteArray>
 #include <QObject>
@@ -13,7 +14,7 @@
 class PageFetch : public QObject {
     Q_OBJECT
   public:
-    static constexpr int MaxRedirects = 5;
+    static constexpr int MaxRedirects = HttpClient::MaxRedirects;
 
     struct Page {
         QUrl address; // where the last redirect led: the page's own address
@@ -25,8 +26,8 @@ class PageFetch : public QObject {
 
     explicit PageFetch(QObject* parent = nullptr);
 
-    // Starts reading `url` anew; cookies go into `jar`, which must outlive the read.
-    // Ends any read that runs, silently.
+    // Starts reading `url` anew; cookies go into `jar`, which the read shares with every
+    // other request made with it. Ends any read that runs, silently.
     void start(const QUrl& url, CookieJar* jar);
     void cancel();
     bool isRunning() const { return client_->isRunning(); }
@@ -41,14 +42,9 @@ class PageFetch : public QObject {
     void failed(const QString& message); // "CODE: TEXT", as a test's failures read
 
   private:
-    void request(const QUrl& url);
     void onFinished();
-    void onFailed(const QString& message);
 
     HttpClient* client_;
-    CookieJar* jar_ = nullptr;
-    QUrl current_;
-    int redirects_ = 0;
     bool failedNow_ = false;
     int generation_ = 0; // a read that was cancelled or started anew reports nothing
     Page page_;

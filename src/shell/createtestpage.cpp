@@ -24,8 +24,8 @@ constexpr int ButtonWidth = 121;
 constexpr int ButtonHeight = 52;
 constexpr int SiteBoxWidth = 305;
 
-// A flat picture button that never takes the focus, so clicking it leaves the
-// engine label alone.
+// A flat picture button that a click never gives the focus to, so clicking it leaves the
+// engine label alone; Tab reaches it, and Space presses it.
 QToolButton* pictureButton(const char* name, const QString& text, const QIcon& icon) {
     auto* button = new QToolButton;
     button->setObjectName(name);
@@ -34,7 +34,7 @@ QToolButton* pictureButton(const char* name, const QString& text, const QIcon& i
     button->setIconSize(ButtonPictures::size());
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setMinimumSize(ButtonWidth, ButtonHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
@@ -138,7 +138,14 @@ CreateTestPage::CreateTestPage(QWidget* parent)
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(1, 1);
 
-    setTabOrder(ComboBox1, viewer);
+    // The site box first, then the commands top to bottom, then the reply.
+    QWidget* previous = ComboBox1;
+    for (QWidget* next : {static_cast<QWidget*>(btn2), static_cast<QWidget*>(btn3),
+                          static_cast<QWidget*>(btn4), static_cast<QWidget*>(btn1),
+                          static_cast<QWidget*>(ExplorerButton1), static_cast<QWidget*>(viewer)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 void CreateTestPage::setSiteNames(QStringList names) {

@@ -134,9 +134,10 @@ EngineDataPage::EngineDataPage(int width, QWidget* parent)
     options->addWidget(aesession);
     options->addWidget(PageParts::buddyLabel("Fields fetched fresh:", aefresh));
     options->addWidget(aefresh, 1);
-    for (QWidget* widget : {static_cast<QWidget*>(aecharset), static_cast<QWidget*>(aesession),
-                            static_cast<QWidget*>(aefresh)})
-        PageParts::setHelpContext(widget, HelpTopic::AddUrl);
+    PageParts::setHelpContext(aecharset, HelpTopic::FormCharset);
+    PageParts::setHelpContext(aesession, HelpTopic::OpenAddPageFirst);
+    PageParts::setHelpContext(aefresh, HelpTopic::FreshFields);
+    PageParts::setHelpContext(btnReadForm, HelpTopic::ReadForm);
     layout->addLayout(options);
     layout->addStretch(1);
 

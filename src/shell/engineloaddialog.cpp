@@ -55,8 +55,15 @@ QString Tengineload::chosenName() const {
 }
 
 void Tengineload::setVisible(bool visible) {
-    if (visible && !isVisible()) PageParts::centerOnScreen(this);
+    const bool opening = visible && !isVisible();
+    if (opening) {
+        PageParts::centerOnScreen(this);
+        // Each showing starts in the name box: the dialog is kept between showings, and the
+        // focus left on OK would let a typed blank press it.
+        toloadlist->setFocus(Qt::OtherFocusReason);
+    }
     QDialog::setVisible(visible);
+    if (opening) toloadlist->setFocus(Qt::OtherFocusReason);
 }
 
 void Tengineload::setEntries(const QList<QByteArray>& names) {

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -36,7 +38,9 @@
 #include "shell/messages.h"
 #include "shell/readform/readform.h"
 #include "shell/testview/testengine.h"
+#include "testrun/enginetest.h"
 #include "sites/sitestore.h"
+#include "sites/testsite.h"
 
 namespace {
 
@@ -79,6 +83,50 @@ class PageControl : public QTabWidget {
     }
 };
 
+// Keeps a menu command enabled exactly when the button it stands for is.
+class EnabledMirror : public QObject {
+  public:
+    EnabledMirror(QWidget* button, QAction* action) : QObject(action), action_(action) {
+        action->setEnabled(button->isEnabled());
+        button->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange)
+            action_->setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+  private:
+    QAction* action_;
+};
+
+// Alt with a letter is a menu's or a label's key; when nothing takes it, it must not type
+// the letter into a box (and so rename the engine, say).
+bool isUnclaimedAltLetter(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    return (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::MetaModifier)) &&
+           !key->text().isEmpty() && key->text().at(0).isPrint();
+}
+
+bool isUserFocusMove(Qt::FocusReason reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+           reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+// The editor's pages keep the layout they have at the starting size: in a larger window they
+// stay in the top left corner; only the Create / Test page, with the reply, grows.
+QWidget* pinnedTopLeft(QWidget* page) {
+    auto* holder = new QWidget;
+    auto* layout = new QGridLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(1, 1);
+    return holder;
+}
+
 // Sets a combo box's text whole, keeping the list's pick in step with it.
 void setComboText(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -99,9 +147,9 @@ Tmain::Tmain(QWidget* parent)
     engineData_ = new EngineDataPage(width);
     fields_ = new FieldTranslationsPage(width);
     createTest_ = new CreateTestPage;
-    pages_->addTab(engineData_, "Engine Data");
-    pages_->addTab(fields_, "Field Translations");
-    pages_->addTab(categories_, "Category Translations");
+    pages_->addTab(pinnedTopLeft(engineData_), "Engine Data");
+    pages_->addTab(pinnedTopLeft(fields_), "Field Translations");
+    pages_->addTab(pinnedTopLeft(categories_), "Category Translations");
     pages_->addTab(createTest_, "Create / Test");
     pages_->setCurrentIndex(0);
 
@@ -126,12 +174,18 @@ Tmain::Tmain(QWidget* parent)
 
     // The page control keeps its size when the window is resized; it is only made
     // larger than the given size where the platform's font needs the room.
-    pages_->setFixedSize(pages_->minimumSizeHint().expandedTo(QSize(593, 377)));
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pages_, 0, Qt::AlignLeft | Qt::AlignTop);
-    setCentralWidget(central);
+    // The editor's pages start at their own size, which they keep in a larger window.
+    pages_->setMinimumSize(pages_->sizeHint().expandedTo(QSize(593, 377)));
+    setCentralWidget(pages_);
+
+    // Which folder the engines and sites are read from and saved to.
+    auto* folder = new QLabel(QStringLiteral("Working folder: ") +
+                              QDir::toNativeSeparators(baseDir_));
+    folder->setObjectName("workingFolder");
+    folder->setTextFormat(Qt::PlainText);
+    folder->setToolTip(folder->text());
+    statusBar()->addWidget(folder, 1);
+    statusBar()->setSizeGripEnabled(true);
 
     readForm_ = new ReadForm({this, [this] { return aeurl->text(); },
                               [this] {
@@ -158,9 +212,10 @@ Tmain::Tmain(QWidget* parent)
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &Tmain::loadSiteProfile);
     connect(ComboBox1, &QComboBox::textActivated, this, &Tmain::loadSiteProfile);
     connect(qApp, &QApplication::focusChanged, this, &Tmain::focusChanged);
+    qApp->installEventFilter(this);
 
-    auto* engineTest =
-        new EngineTest({this, baseDir_, [this] { return saveEditor(); }, &siteLoader_, &record_},
+    engineTest_ =
+        new TestEngineBinding({this, baseDir_, [this] { return saveEditor(); }, &siteLoader_, &record_},
                        {ComboBox1,
                         aeenginename,
                         aeaction,
@@ -170,13 +225,18 @@ Tmain::Tmain(QWidget* parent)
                         {btn2, btn3, btn4},
                         Led,
                         viewer});
-    connect(btn1, &QToolButton::clicked, this,
-            [this, engineTest] { guarded(this, [engineTest] { engineTest->testEngine(); }); });
-    createTest_->exchangeView->setHistory(&engineTest->history());
-    connect(engineTest, &EngineTest::historyChanged, createTest_->exchangeView,
+    connect(btn1, &QToolButton::clicked, this, [this] { guarded(this, [this] { testEngine(); }); });
+    createTest_->exchangeView->setHistory(&engineTest_->run()->history());
+    connect(engineTest_->run(), &EngineTest::historyChanged, createTest_->exchangeView,
             &ExchangeView::refresh);
     connect(ExplorerButton1, &QToolButton::clicked, this,
-            [this, engineTest] { guarded(this, [engineTest] { engineTest->cancelTest(); }); });
+            [this] { guarded(this, [this] { engineTest_->cancelTest(); }); });
+    for (const auto& [button, action] :
+         {std::pair{btn2, actionLoadEngine}, {btn3, actionSaveEngine}, {btn4, actionDeleteEngine},
+          {btn1, actionTestEngine}, {ExplorerButton1, actionCancelTest}}) {
+        new EnabledMirror(button, action);
+        connect(action, &QAction::triggered, button, &QToolButton::click);
+    }
 
     PageParts::liftLengthLimits(this);
     resize(minimumSizeHint().expandedTo(QSize(602, 424)));
@@ -186,6 +246,7 @@ Tmain::Tmain(QWidget* parent)
 Tmain::~Tmain() {
     // The pages lose the focus while they are destroyed; this window must not hear of it.
     disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
 }
 
 void Tmain::buildMenus() {
@@ -194,15 +255,27 @@ void Tmain::buildMenus() {
         item->setObjectName(name);
         return item;
     };
-    QMenu* file = menuBar()->addMenu("File");
+    QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("menuFile");
-    actionClearAllFields = action(file, "actionClearAllFields", "Clear all Fields");
-    actionReadForm = action(file, "actionReadForm", "Read Form");
-    actionExit = action(file, "actionExit", "Exit");
-    QMenu* engines = menuBar()->addMenu("Engines");
-    engines->setObjectName("menuEngines");
-    actionCheckAllEngines = action(engines, "actionCheckAllEngines", "Check All Engines");
-    connect(action(engines, "actionNewEngines", "New Engines from Addresses..."),
+    actionClearAllFields = action(file, "actionClearAllFields", "&Clear all Fields");
+    actionExit = action(file, "actionExit", "E&xit");
+    // Every command of the Create / Test page, for the keyboard wherever the focus is.
+    QMenu* engine = menuBar()->addMenu("&Engine");
+    engine->setObjectName("menuEngine");
+    actionLoadEngine = action(engine, "actionLoadEngine", "&Load Engine...");
+    actionLoadEngine->setShortcut(QKeySequence::Open);
+    actionSaveEngine = action(engine, "actionSaveEngine", "&Save Engine");
+    actionSaveEngine->setShortcut(QKeySequence::Save);
+    actionDeleteEngine = action(engine, "actionDeleteEngine", "&Delete Engine");
+    engine->addSeparator();
+    actionTestEngine = action(engine, "actionTestEngine", "&Test Engine");
+    actionTestEngine->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_T), QKeySequence(Qt::Key_F5)});
+    actionCancelTest = action(engine, "actionCancelTest", "&Cancel Test");
+    actionCancelTest->setShortcut(QKeySequence(Qt::Key_Escape));
+    engine->addSeparator();
+    actionReadForm = action(engine, "actionReadForm", "&Read Form");
+    actionCheckAllEngines = action(engine, "actionCheckAllEngines", "Check &All Engines...");
+    connect(action(engine, "actionNewEngines", "&New Engines from Addresses..."),
             &QAction::triggered, this, [this] {
                 auto* window = findChild<NewEnginesWindow*>();
                 if (!window) {
@@ -213,11 +286,11 @@ void Tmain::buildMenus() {
                 window->raise();
                 window->activateWindow();
             });
-    QMenu* help = menuBar()->addMenu("Help");
+    QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("menuHelp");
-    actionHelp = action(help, "actionHelp", "Help");
-    actionHomePage = action(help, "actionHomePage", "Connect to Orvane HQ");
-    actionAbout = action(help, "actionAbout", "About");
+    actionHelp = action(help, "actionHelp", "&Help");
+    actionHomePage = action(help, "actionHomePage", "Connect to &Orvane HQ");
+    actionAbout = action(help, "actionAbout", "&About");
 
     connect(actionReadForm, &QAction::triggered, this,
             [this] { guarded(this, [this] { readForm_->readForm(); }); });
@@ -233,6 +306,11 @@ QString Tmain::engineLabel() const {
 
 void Tmain::setEngineLabel(const QString& text) {
     Label178->setText(text);
+    // The label shows two lines at most; a name cut off there is shown whole on hover.
+    const QRect needed = Label178->fontMetrics().boundingRect(
+        QRect(0, 0, Label178->width(), 10000), Qt::TextWordWrap | Qt::AlignLeft, text);
+    const bool cut = needed.height() > Label178->height() || needed.width() > Label178->width();
+    Label178->setToolTip(cut ? text : QString());
 }
 
 std::optional<EngineDefinition> Tmain::readEditor(QString* badBox) const {
@@ -345,13 +423,55 @@ void Tmain::loadSiteProfile(const QString& text) {
     });
 }
 
+bool Tmain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        lastFocusReason_ = static_cast<QFocusEvent*>(event)->reason();
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+               isUnclaimedAltLetter(static_cast<QKeyEvent*>(event))) {
+        // In this window and in the dialogs and windows it owns.
+        for (QWidget* top = static_cast<QWidget*>(watched)->window(); top;
+             top = top->parentWidget() ? top->parentWidget()->window() : nullptr)
+            if (top == this) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void Tmain::focusChanged(QWidget* old, QWidget* now) {
     // Only a move from another control of this window counts: the focus coming back
     // from nowhere when the window is reactivated, or from the menu bar when it closes, is
     // no entry into the page.
     if (!old || !now || old->window() != this || qobject_cast<QMenuBar*>(old)) return;
-    if (createTest_->isAncestorOf(now) && !createTest_->isAncestorOf(old))
+    // Only the user's own move into a box of the page: a page switch that carries the focus
+    // along (as an accessibility client's "press" on a tab does) is none, and neither is
+    // reaching one of the command buttons with Tab.
+    if (!isUserFocusMove(lastFocusReason_)) return;
+    const bool commandButton = qobject_cast<QToolButton*>(now) &&
+                               now->parentWidget() == btn2->parentWidget();
+    if (createTest_->isAncestorOf(now) && !commandButton && !createTest_->isAncestorOf(old))
         setEngineLabel(aeenginename->text());
+}
+
+bool Tmain::siteCanBeSent(const QString& site) {
+    // The record holds the profile of the box's text; a test first looks the text up in
+    // the address map, as here (a text that Windows-1252 cannot hold names no mapped site).
+    Tform1 probe = record_;
+    if (const std::optional<QByteArray> text = toCp1252(site))
+        siteLoader_.resolvePickedSite(*text, probe);
+    return !probe.url.isEmpty();
+}
+
+void Tmain::testEngine() {
+    // A site that names nothing would send nothing: say so before anything is saved or sent.
+    const QString site = ComboBox1->currentText();
+    if (!site.isEmpty() && site != EditorTexts::SiteBoxPrompt && !siteCanBeSent(site)) {
+        Messages::show(this, QStringLiteral("There is no site address for \"%1\": it names no "
+                                            "site profile that holds one, and no site's "
+                                            "address. Nothing was sent; pick a site in \"Site "
+                                            "to test with\".")
+                                 .arg(site));
+        return;
+    }
+    engineTest_->testEngine();
 }
 
 namespace {
@@ -360,8 +480,14 @@ namespace {
 // ours can hold.
 QByteArray engineNameOf(const QString& text) {
     const std::optional<QByteArray> bytes = toCp1252(text);
-    if (!bytes) throw UserError(invalidEngineNameMessage(toCp1252Lossy(text)));
-    return *bytes;
+    if (bytes) return *bytes;
+    for (const QChar c : text)
+        if (!toCp1252(QString(c)))
+            throw UserError(QStringLiteral("'%1' is not a valid engine name: it may not hold the "
+                                           "character %2.")
+                                .arg(text, c.isSurrogate() ? QStringLiteral("beyond Windows-1252")
+                                                           : QString(c)));
+    throw UserError(invalidEngineNameMessage(toCp1252Lossy(text)));
 }
 
 } // namespace
@@ -379,12 +505,26 @@ void Tmain::saveEngine() {
 }
 
 void Tmain::loadEngine() {
-    // Without a catalogue the list keeps what it showed last time.
-    if (const CatalogueRead catalogue = readCatalogue(baseDir_);
-        catalogue.error.isEmpty() && QFileInfo(cataloguePath(baseDir_)).isFile())
-        engineLoad_->setEntries(catalogue.entries);
+    // Without a catalogue the list keeps what it showed last time; one that is there but
+    // cannot be read is an error, as it is for Save.
+    const QFileInfo catalogueFile(cataloguePath(baseDir_));
+    if (catalogueFile.exists() && !catalogueFile.isFile())
+        throw UserError(QStringLiteral("Cannot open file ") +
+                        QDir::toNativeSeparators(catalogueFile.filePath()));
+    const CatalogueRead catalogue = readCatalogue(baseDir_);
+    if (!catalogue.error.isEmpty()) throw UserError(catalogue.error);
+    if (catalogueFile.isFile()) engineLoad_->setEntries(catalogue.entries);
     if (engineLoad_->exec() != QDialog::Accepted) return;
-    openEngine(engineNameOf(engineLoad_->chosenName()));
+    const QString chosen = engineLoad_->chosenName();
+    const QByteArray name = engineNameOf(chosen);
+    // A name with no definition would empty every box: the editor keeps its work instead.
+    if (isValidEngineName(name) && !QFileInfo(definitionPath(baseDir_, name)).isFile()) {
+        Messages::show(this, QStringLiteral("There is no saved engine named \"%1\". Pick one "
+                                            "from the list.")
+                                 .arg(chosen));
+        return;
+    }
+    openEngine(name);
 }
 
 void Tmain::openEngine(const QByteArray& name) {
@@ -414,6 +554,11 @@ void Tmain::checkAllEngines() {
 
 void Tmain::deleteEngine() {
     const QString label = engineLabel();
+    if (label.isEmpty() || label == EditorTexts::NoEngine) {
+        Messages::show(this, QStringLiteral("No engine is loaded, so there is nothing to delete. "
+                                            "Load the engine you want to delete first."));
+        return;
+    }
     const QByteArray name = engineNameOf(label);
     if (!isValidEngineName(name)) throw UserError(invalidEngineNameMessage(name));
     if (!Messages::ask(this, "Are you sure you wish to delete " + label + "?",

@@ -15,6 +15,7 @@ class CategoryTranslationsPage;
 class CheckAllWindow;
 class CreateTestPage;
 class EngineDataPage;
+class TestEngineBinding;
 class FieldTranslationsPage;
 class QAction;
 class QCheckBox;
@@ -75,11 +76,20 @@ class Tmain : public QMainWindow {
     void fillSiteBox();
     void loadSiteProfile(const QString& text);
     void focusChanged(QWidget* old, QWidget* now);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether the site box's text names something a test can send: a profile with an
+    // address, or an address that the address map knows.
+    bool siteCanBeSent(const QString& site);
+    void testEngine();
 
     QString baseDir_;
     bool shown_ = false;
+    // Why the focus last moved, from its FocusIn event: only the user's own moves (mouse,
+    // Tab, shortcut) carry the engine name to the Create / Test page.
+    Qt::FocusReason lastFocusReason_ = Qt::OtherFocusReason;
     Tengineload* engineLoad_;
     ReadForm* readForm_ = nullptr;
+    TestEngineBinding* engineTest_ = nullptr;
     QPointer<CheckAllWindow> checkAll_;
     Tsiteload siteLoader_;
     Tform1 record_;
@@ -110,6 +120,11 @@ class Tmain : public QMainWindow {
     StatusLed* Led;
     ReplyViewer* viewer;
 
+    QAction* actionLoadEngine;
+    QAction* actionSaveEngine;
+    QAction* actionDeleteEngine;
+    QAction* actionTestEngine;
+    QAction* actionCancelTest;
     QAction* actionReadForm;
     QAction* actionClearAllFields;
     QAction* actionExit;

@@ -5,8 +5,9 @@
 #include <QByteArrayView>
 #include <QUrl>
 
-// One argument for a POSIX shell: in single quotes, each quote inside written '\''. No
-// value can leave its quotes, whatever it holds.
+// One argument for a POSIX shell: in single quotes, each quote inside written '\''; control
+// bytes and bytes that are not UTF-8 written $'\xNN', so that a terminal shows them and
+// pasting runs nothing. No value can leave its quotes, whatever it holds.
 QByteArray shellQuote(QByteArrayView argument);
 
 // A curl command that sends `request` (the bytes an exchange recorded) to `url` again: the

@@ -85,11 +85,3 @@ Submission BuildSubmissionQuery(const QString& definitionPath, Tform1& record) {
     result.submit = true;
     return result;
 }
-
-bool SplitExtraEntry(const QByteArray& entry, QByteArray& name, QByteArray& value) {
-    const qsizetype comma = entry.indexOf(',');
-    if (comma < 0) return false;
-    name = entry.left(comma);
-    value = entry.mid(comma + 1);
-    return true;
-}

@@ -23,6 +23,3 @@ struct Submission {
 // Builds the submission from the engine definition file and the record, writing the
 // placeholder texts into the record's empty fields. The file is read once.
 Submission BuildSubmissionQuery(const QString& definitionPath, Tform1& record);
-
-// Splits an extra field at its first comma. False for an empty entry or one without a comma.
-bool SplitExtraEntry(const QByteArray& entry, QByteArray& name, QByteArray& value);

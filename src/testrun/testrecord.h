@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "net/httpclient.h"
+#include "testrun/replybody.h"
 
 // One request of a test: the add page opened first, the submission, ...
 struct RequestRecord {
@@ -15,7 +16,7 @@ struct RequestRecord {
     QUrl url;
     QByteArray formCharset;        // the charset the form fields were encoded in
     HttpClient::Exchange exchange; // what went over the wire
-    QByteArray body;               // the reply body, whole, as received
+    ReplyBody body;                // the reply body, whole, as received
     QString failure;               // "CODE: TEXT" when the request failed; else empty
 };
 
@@ -33,19 +34,28 @@ struct TestRecord {
     }
 };
 
-// The tests of a run, newest last, at most `limit` of them.
+// The tests of a run, newest last, at most `limit` of them. The reply bodies of the newest
+// few stay in memory; older ones are kept in files of `bodyFolder`, each removed when its
+// test leaves the history or the history ends: 20 replies of the 16 MiB a reply may have
+// would otherwise hold 320 MiB.
 class TestHistory {
   public:
     static constexpr int DefaultLimit = 20;
-    explicit TestHistory(int limit = DefaultLimit) : limit_(limit) {}
+    static constexpr int BodiesInMemory = 3;
+    // The user's cache folder unless told otherwise.
+    explicit TestHistory(int limit = DefaultLimit, QString bodyFolder = {});
 
     // Starts a record; the oldest goes when the list is full.
     TestRecord& begin(TestRecord record);
     const QList<TestRecord>& tests() const { return tests_; }
     TestRecord* current() { return tests_.isEmpty() ? nullptr : &tests_.last(); }
 
+    // The reply bytes the history holds in memory.
+    qint64 bodyBytesInMemory() const;
+
   private:
     int limit_;
+    QString bodyFolder_;
     QList<TestRecord> tests_;
 };
 

@@ -64,6 +64,9 @@ TEST_F(CheckRunTest, EachEngineGetsItsVerdictAndAnUnreadableOneStopsNothing) {
     server.onGet("/old", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("/fits");
     });
+    // Deeper than the parser survives: the run goes on, the row says why.
+    server.onGet("/deep", answer(QByteArray("<i>").repeated(300'000) +
+                                 CheckPages::fittingPage("/add.cgi")));
     server.start();
     const QUrl action = server.url("/add.cgi");
 
@@ -75,6 +78,7 @@ TEST_F(CheckRunTest, EachEngineGetsItsVerdictAndAnUnreadableOneStopsNothing) {
     save(CheckPages::engine("Captcha", server.url("/captcha"), action));
     save(CheckPages::engine("Redirected", server.url("/old"), action));
     save(CheckPages::engine("Gone", server.url("/gone"), action));
+    save(CheckPages::engine("Deep", server.url("/deep"), action));
     save(CheckPages::engine(
         "Refused", QUrl(QStringLiteral("http://127.0.0.1:%1/add").arg(closedLocalPort())), action));
     save(CheckPages::engine("Blank", QUrl("http://"), action));
@@ -97,13 +101,16 @@ TEST_F(CheckRunTest, EachEngineGetsItsVerdictAndAnUnreadableOneStopsNothing) {
         {"Captcha", CheckVerdict::Changed, "CAPTCHA: h-captcha"},
         {"Redirected", CheckVerdict::Ok, ""},
         {"Gone", CheckVerdict::Unreachable, "151: 404 Not Found"},
+        {"Deep", CheckVerdict::Unreachable,
+         "The add page was not read: the page nests its elements more than 4000 levels deep, "
+         "which no real add page does"},
         {"Blank", CheckVerdict::NoAddPage, "The definition names no add page"},
         {"Missing", CheckVerdict::Unreadable, "Cannot open file " + missingPath},
     };
     const QMap<QByteArray, EngineCheckRow> byName = rowsByName();
-    EXPECT_EQ(rows.size(), 9);
-    EXPECT_EQ(check.done(), 9);
-    EXPECT_EQ(check.total(), 9);
+    EXPECT_EQ(rows.size(), 10);
+    EXPECT_EQ(check.done(), 10);
+    EXPECT_EQ(check.total(), 10);
     for (const auto& e : expected) {
         SCOPED_TRACE(e.engine.constData());
         ASSERT_TRUE(byName.contains(e.engine));

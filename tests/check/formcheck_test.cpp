@@ -3,7 +3,6 @@
 #include <cctype>
 #include <gtest/gtest.h>
 
-#include "files/csvtext.h"
 #include "samples.h"
 #include "check/formcheck.h"
 
@@ -137,15 +136,6 @@ TEST(AddPageOf, ANewEnginesBareSchemeIsNoAddPage) {
     }
     engine.addUrl = " http://engine.test/add ";
     EXPECT_EQ(addPageOf(engine), QUrl("http://engine.test/add"));
-}
-
-TEST(CsvText, QuotesEveryFieldAndDoublesQuotesInside) {
-    const QByteArray text = csvText({{"Engine", "Details"},
-                                     {"A, B", "Missing fields: \"x\", y"},
-                                     {"line\nbreak", "\u00e9 \u2192"}});
-    EXPECT_EQ(text, "\"Engine\",\"Details\"\r\n"
-                    "\"A, B\",\"Missing fields: \"\"x\"\", y\"\r\n"
-                    "\"line\nbreak\",\"\xc3\xa9 \xe2\x86\x92\"\r\n");
 }
 
 } // namespace

@@ -230,7 +230,19 @@ TEST(EngineNames, NamesThatCannotBeADefinitionFileAreRefused) {
           "CUSTENG", "CustEng", "two\r\nlines", "a\nb", "a\tb", "\x01", "a\x1f", "a\x7f", "a\x81",
           "a\x9d",   "a:b",     "a*b",          "a?b",  "a\"b", "a<b",  "a>b",   "a|b"})
         EXPECT_FALSE(isValidEngineName(name)) << name;
-    EXPECT_EQ(invalidEngineNameMessage("../x"), "'../x' is not a valid engine name.");
+    // The message names what is refused.
+    const std::pair<const char*, const char*> messages[] = {
+        {"../x", "'../x' is not a valid engine name: it may not hold the character /."},
+        {"News/Links", "'News/Links' is not a valid engine name: it may not hold the character /."},
+        {"a|b", "'a|b' is not a valid engine name: it may not hold the character |."},
+        {"two\r\nlines", "'two\r\nlines' is not a valid engine name: it may not hold a line break."},
+        {"a\tb", "'a\tb' is not a valid engine name: it may not hold a tab."},
+        {"a\x01", "'a\x01' is not a valid engine name: it may not hold the control character 0x01."},
+        {"..", "'..' is not a valid engine name: it names a folder, not a file."},
+        {"CustEng", "'CustEng' is not a valid engine name: custeng is the name of the list of "
+                    "saved engines."}};
+    for (const auto& [name, message] : messages)
+        EXPECT_EQ(invalidEngineNameMessage(name), QString::fromLatin1(message)) << name;
 }
 
 TEST(EnginePaths, JoinBaseDataAndName) {
@@ -273,5 +285,21 @@ TEST_F(EngineFileTest, FailedWriteLeavesFileAsItWas) {
     EXPECT_EQ(readBytes(path("e.tnx")), "[SITE]\r\nSITENAME=old\r\n");
 }
 #endif
+
+// Read Form's review, the engine check and the submission read an entry and an address box
+// through these two, so they agree on every case.
+TEST(ExtraEntry, TheNameIsTheTextBeforeTheFirstCommaElseTheWholeEntry) {
+    EXPECT_EQ(extraFieldName("mode,add,more"), "mode");
+    EXPECT_EQ(extraFieldName(",x"), "");
+    EXPECT_EQ(extraFieldName("novalue"), "novalue");
+    EXPECT_EQ(extraFieldName(""), "");
+}
+
+TEST(AddressBox, EmptyOrABareSchemeNamesNoPage) {
+    for (const char* text : {"", " \t", "http://", " HTTP:// ", "https://", "Https://"})
+        EXPECT_TRUE(namesNoPage(text)) << text;
+    for (const char* text : {"http://e.example/", "http:/", "ftp://", "x"})
+        EXPECT_FALSE(namesNoPage(text)) << text;
+}
 
 } // namespace

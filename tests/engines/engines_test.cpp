@@ -117,8 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"NeverSaved", "Other", Unsaved, false},
                       CheckCase{"NotWindows1252", std::nullopt, Unsaved, false},
                       CheckCase{"LeavesTheDataFolder", "../Saved",
-                                "'../Saved' is not a valid engine name.", true},
-                      CheckCase{"TheCatalogue", "custeng", "'custeng' is not a valid engine name.",
+                                "'../Saved' is not a valid engine name: it may not hold the character /.",
+                                true},
+                      CheckCase{"TheCatalogue", "custeng",
+                                "'custeng' is not a valid engine name: custeng is the name of "
+                                "the list of saved engines.",
                                 true}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -6,37 +6,12 @@
 #include <atomic>
 
 #include "net/httpclient.h"
+#include "netfixture.h"
 #include "testserver.h"
 
 namespace {
 
-constexpr int WaitMs = 15000;
-
-// Everything the client reports, in order: "data", "finished", "failed: MESSAGE".
-struct Recorder {
-    explicit Recorder(HttpClient& client) {
-        QObject::connect(&client, &HttpClient::dataReceived, [this](const QByteArray& piece) {
-            body += piece;
-            ++pieces;
-            if (events.isEmpty() || events.last() != "data") events.append("data");
-        });
-        QObject::connect(&client, &HttpClient::finished, [this] { events.append("finished"); });
-        QObject::connect(&client, &HttpClient::failed,
-                         [this](const QString& message) { events.append("failed: " + message); });
-    }
-
-    bool waitForEnd(const HttpClient& client) {
-        return QTest::qWaitFor([&] { return !client.isRunning() && events.contains("finished"); },
-                               WaitMs);
-    }
-
-    // The events joined by " | ", readable in a failure report.
-    std::string log() const { return events.join(" | ").toStdString(); }
-
-    QByteArray body;
-    int pieces = 0;
-    QStringList events;
-};
+constexpr int WaitMs = NetWaitMs;
 
 void answerOk(const httplib::Request&, httplib::Response& response) {
     response.set_content("<html><body>Thank you</body></html>", "text/html");
@@ -135,6 +110,15 @@ TEST_P(HttpClientStatus, ReportsStatusOutside2xxAfterTheBody) {
     EXPECT_EQ(recorder.log(), expected);
     EXPECT_EQ(recorder.body.toStdString(), page.toStdString());
     EXPECT_EQ(server.requestLines().join(" | ").toStdString(), "POST /add HTTP/1.1");
+    // The same failure as a value.
+    if (*GetParam().failure) {
+        ASSERT_TRUE(client.failure().has_value());
+        EXPECT_EQ(client.failure()->code, HttpClient::StatusErrorCode);
+        EXPECT_EQ(client.failure()->status, QByteArray(GetParam().statusLine).mid(9, 3).toInt());
+        EXPECT_EQ(client.failure()->message().toStdString(), GetParam().failure);
+    } else {
+        EXPECT_FALSE(client.failure().has_value());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -326,10 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
         OnceCase{
             "BrokenStatusLine", "HTLP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
             RawReplyServer::Ending::Close,
-            "12152: The engine's reply is not HTTP: it begins with \u201CHTLP/1.1 200 OK\u201D"},
-        OnceCase{
-            "StatusWithoutCode", "HTTP/1.1 OK\r\n\r\n", RawReplyServer::Ending::Close,
-            "12152: The engine's reply is not HTTP: its status line is \u201CHTTP/1.1 OK\u201D"},
+            "12152: The engine's reply is not HTTP: it does not begin with an HTTP status line"},
+        OnceCase{"StatusWithoutCode", "HTTP/1.1 OK\r\n\r\n", RawReplyServer::Ending::Close,
+                 "12152: The engine's reply is not HTTP: "},
         OnceCase{"NotHttpAtAll", QByteArray("\x00\x01\x02garbage", 10),
                  RawReplyServer::Ending::KeepOpen, "12152: The engine's reply is not HTTP"},
         OnceCase{"ClosedAfterTheRequest", "", RawReplyServer::Ending::Close,
@@ -434,18 +417,28 @@ TEST(HttpClient, KeepsTheExchangeAsItWentOverTheWire) {
     HttpClient client;
     Recorder recorder(client);
 
-    client.start(HttpClient::Method::Post, server.url("/cgi/add?x=1#top"), "a=1&b=%26");
+    client.start(HttpClient::Method::Post, server.url("/cgi/add?x=1#top"), "a=1&b=%26",
+                 {{"Referer", "http://127.0.0.1/form"}, {"X-Bad", "a\r\nInjected: 1"}});
     ASSERT_TRUE(recorder.waitForEnd(client));
 
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.url().port());
-    EXPECT_EQ(client.exchange().request.toStdString(),
-              ("POST /cgi/add?x=1 HTTP/1.1\r\nHost: " + host +
-               "\r\nUser-Agent: devSoft's HTTP Component V1.0\r\nAccept: */*\r\n"
-               "Accept-Encoding: identity\r\nConnection: close\r\n"
-               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\n"
-               "a=1&b=%26")
-                  .toStdString());
+    // Byte for byte what the server read, the headers curl adds included.
+    ASSERT_EQ(server.requests().size(), 1);
+    const QByteArray sent = client.exchange().request;
+    EXPECT_EQ(sent.toStdString(), server.requests()[0].toStdString());
+    EXPECT_EQ(client.exchange().sentBytes, sent.size());
+    EXPECT_TRUE(sent.startsWith("POST /cgi/add?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                QByteArray::number(server.url().port()) + "\r\n"));
+    for (const char* line :
+         {"\r\nUser-Agent: devSoft's HTTP Component V1.0\r\n", "\r\nAccept: */*\r\n",
+          "\r\nReferer: http://127.0.0.1/form\r\n",
+          "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "\r\nContent-Length: 9\r\n"})
+        EXPECT_TRUE(sent.contains(line)) << line << " missing from " << sent.toStdString();
+    EXPECT_TRUE(sent.contains("\r\nAccept-Encoding: ") && sent.contains("gzip"));
+    EXPECT_FALSE(sent.contains("Injected"));
+    EXPECT_FALSE(sent.contains("Expect:"));
+    EXPECT_TRUE(sent.endsWith("\r\n\r\na=1&b=%26"));
     EXPECT_EQ(client.exchange().replyHead.toStdString(), head.toStdString());
+    EXPECT_EQ(client.exchange().status, 200);
     EXPECT_GE(client.exchange().firstByteMs, 0);
     EXPECT_GE(client.exchange().durationMs, client.exchange().firstByteMs);
 }

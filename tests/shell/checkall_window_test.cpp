@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,9 +18,11 @@
 #include <atomic>
 
 #include "checkpages.h"
+#include "csvreader.h"
 #include "enginefixture.h"
 #include "hostservers.h"
 #include "shell/checkall/checkallwindow.h"
+#include "shell/help/help.h"
 #include "testserver.h"
 
 namespace {
@@ -96,7 +99,8 @@ TEST_F(CheckAllWindowTest, FillsTheTableSortsAndExportsIt) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 5); // four lines, each ended by CRLF
-    EXPECT_EQ(lines[0], "\"Engine\",\"Verdict\",\"Details\",\"Time (ms)\"\r");
+    // A byte-order mark first: spreadsheets then read the arrows and accents as UTF-8.
+    EXPECT_EQ(lines[0], "\xEF\xBB\xBF\"Engine\",\"Verdict\",\"Details\",\"Time (ms)\"\r");
     EXPECT_EQ(lines[1], "\"Blank\",\"No add page\",\"The definition names no add page\",\"\"\r");
     EXPECT_TRUE(lines[3].startsWith(
         ("\"Moved\",\"Changed\",\"Action: " + server.url("/add.cgi").toString() + " \u2192 " +
@@ -113,6 +117,37 @@ TEST_F(CheckAllWindowTest, FillsTheTableSortsAndExportsIt) {
               QStringList{"Unable to write to " +
                           QDir::toNativeSeparators(workspace.filePath("no/such/folder/check.csv")) +
                           "."});
+}
+
+// Definition files are shared: a name made to run as a spreadsheet formula is exported as text,
+// and a CSV reader gives it back whole after the apostrophe that marks it.
+TEST_F(CheckAllWindowTest, NamesThatWouldRunAsFormulasAreExportedAsText) {
+    const QStringList names{"=HYPERLINK(A1;B1)", "+1+1", "-2+3", "@SUM(1;2)", "Plain = fine"};
+    for (const QString& name : names)
+        CheckPages::save(workspace.path(),
+                         CheckPages::engine(name.toLatin1(), QUrl(), QUrl("http://e.example/")));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    QTRY_COMPARE_WITH_TIMEOUT(check->status->text(), QString("Done: 5 engines checked"), 10000);
+
+    const QString csv = workspace.filePath("check.csv");
+    CheckAllWindow::setFileChooser([&](QWidget*, const QString&) { return csv; });
+    check->exportButton->click();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const CsvRead read = readCsv(file.readAll());
+
+    ASSERT_TRUE(read.wellFormed);
+    EXPECT_TRUE(read.utf8Mark);
+    ASSERT_EQ(read.rows.size(), 1 + names.size());
+    QStringList shown;
+    for (qsizetype row = 1; row < read.rows.size(); ++row) {
+        const QString written = read.rows[row][CheckAllWindow::EngineColumn];
+        EXPECT_EQ(written.startsWith(u'\''), !written.startsWith(u'P')) << written.toStdString();
+        shown.append(shownText(written));
+    }
+    EXPECT_EQ(shown, column(*check, CheckAllWindow::EngineColumn));
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(names.begin(), names.end()));
 }
 
 TEST_F(CheckAllWindowTest, DoubleClickOpensTheEngineAndUpdateFromPageFillsTheEditorUnsaved) {
@@ -182,6 +217,81 @@ TEST_F(CheckAllWindowTest, CancelAndClosingStopTheRun) {
     release = true;
     QTest::qWait(300);
     EXPECT_EQ(servers.requestCount(), 4);
+}
+
+// Engines whose page is being read have a row at once; their verdict takes its place.
+TEST_F(CheckAllWindowTest, EnginesInProgressShowCheckingUntilTheirVerdict) {
+    std::atomic<bool> release = false;
+    HostServers servers(2, [&release](int, const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(10ms);
+        response.set_content(CheckPages::fittingPage("/add.cgi").toStdString(), "text/html");
+    });
+    for (int i = 0; i < 3; ++i)
+        CheckPages::save(workspace.path(), CheckPages::engine("Engine" + QByteArray::number(i),
+                                                              servers.url(i % 2, "add.html"),
+                                                              servers.url(i % 2, "add.cgi")));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    // One request per host at a time: two engines are being read, the third waits.
+    QTRY_COMPARE_WITH_TIMEOUT(servers.requestCount(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(check->table->rowCount(), 2, 5000);
+    EXPECT_EQ(column(*check, CheckAllWindow::VerdictColumn),
+              (QStringList{CheckAllWindow::CheckingText, CheckAllWindow::CheckingText}));
+    EXPECT_EQ(CheckAllWindow::CheckingText, QString::fromUtf8("Checking\u2026"));
+
+    release = true;
+    QTRY_COMPARE_WITH_TIMEOUT(check->status->text(), QString("Done: 3 engines checked"), 10000);
+    EXPECT_EQ(check->table->rowCount(), 3) << "each engine has one row";
+    EXPECT_EQ(column(*check, CheckAllWindow::VerdictColumn), (QStringList{"OK", "OK", "OK"}));
+    check->table->sortByColumn(CheckAllWindow::EngineColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(*check, CheckAllWindow::EngineColumn),
+              (QStringList{"Engine0", "Engine1", "Engine2"}));
+}
+
+TEST_F(CheckAllWindowTest, CancelTakesAwayTheRowsStillChecking) {
+    std::atomic<bool> release = false;
+    HostServers servers(1, [&release](int, const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(10ms);
+        response.set_content(CheckPages::fittingPage("/add.cgi").toStdString(), "text/html");
+    });
+    CheckPages::save(workspace.path(), CheckPages::engine("Slow", servers.url(0, "add.html"),
+                                                          servers.url(0, "add.cgi")));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    QTRY_COMPARE_WITH_TIMEOUT(check->table->rowCount(), 1, 5000);
+    check->cancelButton->click();
+    EXPECT_EQ(check->table->rowCount(), 0);
+    release = true;
+}
+
+// Close, Escape, F1, and the size kept from one opening to the next.
+TEST_F(CheckAllWindowTest, CloseAndEscapeCloseItAndItKeepsItsSize) {
+    CheckPages::save(workspace.path(), CheckPages::engine("Blank", QUrl(), QUrl()));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->closeButton->text(), "Close");
+    EXPECT_EQ(helpContextFor(check->table), 1031);
+    check->resize(700, 390);
+    QPointer<CheckAllWindow> closing = check;
+    check->closeButton->click();
+    QTRY_VERIFY(closing.isNull());
+
+    check = openCheck();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->size(), QSize(700, 390));
+    check->resize(760, 420);
+    check->activateWindow();
+    QTRY_VERIFY(check->isActiveWindow());
+    closing = check;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : check,
+                    Qt::Key_Escape);
+    QTRY_VERIFY(closing.isNull());
+    check = openCheck();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->size(), QSize(760, 420));
+    check->close();
 }
 
 } // namespace

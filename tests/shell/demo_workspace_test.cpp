@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QAction>
+#include <QLabel>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <mutex>
@@ -11,6 +14,7 @@
 
 #include "demoserver.h"
 #include "enginefixture.h"
+#include "shell/checkall/checkallwindow.h"
 #include "shell/testview/replyviewer.h"
 #include "shell/statusled.h"
 
@@ -19,17 +23,20 @@ namespace {
 class DemoWorkspaceTest : public EngineCommandTest {
   protected:
     void SetUp() override {
+        engine_ = std::make_unique<DemoServer>();
+        ASSERT_GT(engine_->port(), 0);
+        // The sample engines name the demo engine's usual port: this test's engine has its own.
+        const QByteArray usual = "http://127.0.0.1:8642/";
+        const QByteArray ours = engine_->url("/").toUtf8();
         const QDir sample(EXAMPLES_DIR "/workspace");
         QDirIterator files(sample.path(), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            workspace.write(sample.relativeFilePath(path), file.readAll());
+            workspace.write(sample.relativeFilePath(path), file.readAll().replace(usual, ours));
         }
         EngineCommandTest::SetUp();
-        engine_ = std::make_unique<DemoServer>();
-        ASSERT_GT(engine_->port(), 0);
     }
 
     void TearDown() override {
@@ -129,6 +136,54 @@ TEST_F(DemoWorkspaceTest, RedirectAskedForByAnExtraFieldPassesSilently) {
     const auto lines = log();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "POST /submit 302");
+}
+
+// Both sample engines fit the demo engine's pages as they are.
+TEST_F(DemoWorkspaceTest, CheckAllEnginesFindsBothSampleEnginesOk) {
+    showWindow();
+    control<QAction>("actionCheckAllEngines")->trigger();
+    auto* check = window().findChild<CheckAllWindow*>("CheckAllWindow");
+    ASSERT_NE(check, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(check->status->text(), QString("Done: 2 engines checked"), 10000);
+    check->table->sortByColumn(CheckAllWindow::EngineColumn, Qt::AscendingOrder);
+    for (int row = 0; row < 2; ++row) {
+        const QString engine = check->table->item(row, CheckAllWindow::EngineColumn)->text();
+        EXPECT_EQ(engine, row == 0 ? "Demo Directory" : "Demo Guarded");
+        EXPECT_EQ(check->table->item(row, CheckAllWindow::VerdictColumn)->text(), "OK")
+            << engine.toStdString() << ": "
+            << check->table->item(row, CheckAllWindow::DetailsColumn)->text().toStdString();
+    }
+    check->close();
+}
+
+// A second demo engine on a port in use is refused, where sharing it would split the
+// requests (and the guarded page's sessions) between the two.
+TEST(DemoEnginePort, APortInUseIsRefusedWithAClearReason) {
+    httplib::Server first;
+    demo::setUpDemoEngine(first, [](const std::string&) {});
+    int port = 0;
+    for (int candidate = 20000 + QCoreApplication::applicationPid() % 20000; port == 0;
+         ++candidate)
+        if (demo::bindExclusively(first, candidate).empty()) port = candidate;
+    std::thread serving([&first] { first.listen_after_bind(); });
+    while (!first.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    httplib::Server second;
+    demo::setUpDemoEngine(second, [](const std::string&) {});
+    const std::string refusal = demo::bindExclusively(second, port);
+    EXPECT_EQ(refusal, "cannot listen on 127.0.0.1:" + std::to_string(port) +
+                           ": the port is in use (is another demo engine running?). Stop that "
+                           "program, or choose another port with --port.");
+    // Whatever bound first still gets every request.
+    httplib::Client client("127.0.0.1", port);
+    for (int i = 0; i < 4; ++i) {
+        const auto reply = client.Get("/");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+    }
+    first.stop();
+    serving.join();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "enginefixture.h"
+#include "engines/enginefile.h"
 #include "shell/engineloaddialog.h"
 
 namespace {
@@ -92,16 +93,23 @@ TEST_F(DeleteTest, OfSeveralEqualEntriesTheLastGoes) {
     EXPECT_EQ(dataFile("custeng.tnx"), QByteArray("B\r\nA\r\n\r\nb\r\n"));
 }
 
-TEST_F(DeleteTest, NoneLoadedIsAskedAboutAndRemovesNothing) {
+// With no engine in hand there is nothing to ask about: a plain message, and no file changes.
+TEST_F(DeleteTest, NothingLoadedIsSaidAndNothingIsDeleted) {
     writeEngines("A\r\n", {"A"});
+    const QString nothingLoaded = "No engine is loaded, so there is nothing to delete. Load the "
+                                  "engine you want to delete first.";
 
-    pressDelete();
+    for (const char* label : {"None Loaded", ""}) {
+        messages.clear();
+        window().setEngineLabel(label);
+        pressDelete();
 
-    EXPECT_EQ(messages.texts(), (QStringList{"Are you sure you wish to delete None Loaded?",
-                                             "None Loaded Deleted."}));
-    EXPECT_EQ(dataFile("custeng.tnx"), QByteArray("A\r\n"));
-    EXPECT_TRUE(hasFile("A"));
-    EXPECT_EQ(engineLabel(), "None Loaded");
+        EXPECT_EQ(messages.texts(), QStringList{nothingLoaded}) << label;
+        EXPECT_EQ(messages.boxes().value(0).kind, Messages::Kind::Plain);
+        EXPECT_EQ(dataFile("custeng.tnx"), QByteArray("A\r\n"));
+        EXPECT_TRUE(hasFile("A"));
+        EXPECT_EQ(engineLabel(), label);
+    }
 }
 
 struct UncataloguedCase {
@@ -243,7 +251,7 @@ TEST_P(DeleteRefusedNameTest, AsksNothingAndRemovesNothing) {
     pressDelete();
 
     EXPECT_EQ(messages.texts(),
-              QStringList{QString("'%1' is not a valid engine name.").arg(GetParam())});
+              QStringList{invalidEngineNameMessage(GetParam())});
     EXPECT_TRUE(QFileInfo::exists(workspace.filePath("Outside.tnx")));
     EXPECT_TRUE(QFileInfo::exists(workspace.filePath("data/sub/In.tnx")));
     EXPECT_EQ(dataFile("custeng.tnx"), QByteArray(GetParam()) + "\r\n");

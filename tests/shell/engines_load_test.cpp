@@ -4,9 +4,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QListView>
+#include <QDialog>
+#include <QDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "enginefixture.h"
+#include "engines/enginefile.h"
 #include "engines/categories.h"
 #include "shell/engineloaddialog.h"
 #include "shell/simplecombobox.h"
@@ -112,17 +117,76 @@ TEST_F(LoadTest, ListFollowsTheCatalogueWhileTheEditTextIsKept) {
     EXPECT_EQ(editText, "typed");
 }
 
-TEST_F(LoadTest, NameWithoutAFileEmptiesEveryBoxAndTheLabel) {
-    writeDataFile("custeng.tnx", "Ghost\r\n");
+// A name typed in part, or one whose file is gone, would empty every box: the editor keeps
+// its unsaved work and the user hears why nothing was loaded.
+TEST_F(LoadTest, NameWithoutAFileIsReportedAndTheEditorKeepsItsWork) {
+    writeDataFile("custeng.tnx", "Ghost\r\nDemo Directory\r\n");
+    writeDataFile("Demo Directory.tnx", "[SITE]\r\nSITENAME=Demo Directory\r\n");
     fillEditor();
+    window().setEngineLabel("Mine");
+    const QStringList before = editorState();
 
-    loadByName("Ghost");
+    for (const char* name : {"Ghost", "Demo D"}) {
+        messages.clear();
+        loadByName(name);
+        EXPECT_EQ(editorState(), before) << name;
+        ASSERT_EQ(messages.boxes().size(), 1) << name;
+        EXPECT_EQ(messages.boxes()[0].kind, Messages::Kind::Plain);
+        EXPECT_EQ(messages.texts(), QStringList{QString("There is no saved engine named \"%1\". "
+                                                        "Pick one from the list.")
+                                                    .arg(name)});
+    }
+}
 
-    for (const QString& box : editorBoxes())
-        EXPECT_EQ(text(box), "") << box.toStdString();
-    EXPECT_EQ(extraFields(), QStringList());
-    EXPECT_EQ(engineLabel(), "");
-    EXPECT_TRUE(messages.boxes().isEmpty());
+// A catalogue that is there but cannot be read is an error, never an empty list.
+class UnreadableCatalogueTest : public LoadTest {
+  protected:
+    // Presses Load Engine and gives the messages; a dialog that opens after all is closed.
+    QStringList pressLoadExpectingNoDialog() {
+        bool opened = false;
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        closer.start(200);
+        control<QToolButton>("btn2")->click();
+        QTest::qWait(300);
+        EXPECT_FALSE(opened) << "the dialog opened with a list that was not read";
+        return messages.texts();
+    }
+};
+
+TEST_F(UnreadableCatalogueTest, FileWithoutReadPermissionGivesTheErrorSaveGives) {
+    if (runningAsRoot()) GTEST_SKIP() << "root reads every file";
+    writeDataFile("custeng.tnx", "A\r\n");
+    const QString path = workspace.filePath("data/custeng.tnx");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    fillEditor();
+    const QStringList before = editorState();
+    pressSave();
+    ASSERT_EQ(messages.boxes().size(), 1);
+    const QString fromSave = messages.texts().first();
+    EXPECT_EQ(fromSave, "Cannot open file " + shownPath("data/custeng.tnx") + ".");
+    messages.clear();
+
+    EXPECT_EQ(pressLoadExpectingNoDialog(), QStringList{fromSave});
+    EXPECT_EQ(messages.boxes().value(0).kind, Messages::Kind::Error);
+    EXPECT_EQ(editorState(), before);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(UnreadableCatalogueTest, FolderInItsPlaceIsReported) {
+    ASSERT_TRUE(QDir().mkpath(workspace.filePath("data/custeng.tnx")));
+    fillEditor();
+    const QStringList before = editorState();
+
+    EXPECT_EQ(pressLoadExpectingNoDialog(),
+              QStringList{"Cannot open file " + shownPath("data/custeng.tnx") + "."});
+    EXPECT_EQ(editorState(), before);
 }
 
 TEST_F(LoadTest, FileWithoutACountLoadsNoExtraFields) {
@@ -197,7 +261,7 @@ TEST_P(LoadRefusedNameTest, ReadsNothingOutsideTheDataDirectory) {
 
     EXPECT_EQ(editorState(), before);
     EXPECT_EQ(messages.texts(),
-              QStringList{QString("'%1' is not a valid engine name.").arg(GetParam())});
+              QStringList{invalidEngineNameMessage(GetParam())});
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LoadRefusedNameTest,

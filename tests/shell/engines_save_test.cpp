@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "enginefixture.h"
+#include "engines/enginefile.h"
 #include "files/cp1252.h"
 #include "shell/addfields.h"
 #include "shell/engineloaddialog.h"
@@ -267,7 +268,7 @@ TEST_P(RefusedNameTest, SaveWritesNothingAnywhere) {
     pressSave();
 
     EXPECT_EQ(messages.texts(),
-              QStringList{QString("'%1' is not a valid engine name.").arg(GetParam())});
+              QStringList{invalidEngineNameMessage(GetParam())});
     EXPECT_FALSE(QFileInfo::exists(workspace.filePath("data")));
     EXPECT_EQ(QDir(workspace.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList());

@@ -273,7 +273,7 @@ TEST_F(HelpTest, EveryPageIsReachableFromTheContentsAndEveryLinkLeadsToAPage) {
     QList<QUrl> pages = {helpContentsUrl()};
     for (int topic : helpTopics())
         pages.append(helpTopicUrl(topic));
-    EXPECT_EQ(pages.size(), 10);
+    EXPECT_EQ(pages.size(), 17);
 
     const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
     QSet<QUrl> linkedFromContents;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QTabWidget>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
 
 #include "shell/engineloaddialog.h"
 #include "shell/help/help.h"
@@ -72,6 +75,63 @@ TEST_F(MainWindowHelpTest, F1OpensTheTopicOfTheFocusedControl) {
         EXPECT_FALSE(existingHelpWindow() &&
                      existingHelpWindow()->browser()->documentTitle().isEmpty());
     }
+}
+
+// Read Form, the session options, the Exchange tab and Check All Engines have pages of their
+// own, each titled after what it explains.
+TEST_F(MainWindowHelpTest, F1OnTheNewerControlsOpensTheirOwnPages) {
+    const std::tuple<const char*, int, const char*> cases[] = {
+        {"btnReadForm", 1030, "Read Form"},
+        {"aecharset", 1034, "Form charset"},
+        {"aesession", 1035, "Open the add page first"},
+        {"aefresh", 1036, "Fields fetched fresh"},
+        {"testList", 1032, "The Exchange tab"},
+        {"exchangeText", 1032, "The Exchange tab"}};
+    for (const auto& [name, topic, title] : cases) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "testList" || std::string(name) == "exchangeText")
+            window->findChild<QTabWidget*>("replyTabs")->setCurrentIndex(1);
+        pressF1In(name);
+        EXPECT_EQ(shownPage(), helpTopicUrl(topic));
+        ASSERT_NE(existingHelpWindow(), nullptr);
+        EXPECT_EQ(existingHelpWindow()->browser()->documentTitle(), title);
+    }
+    // Copy as curl waits for a test before it takes the focus; its number is its own.
+    EXPECT_EQ(helpContextFor(window->findChild<QWidget*>("copyCurlButton")), 1033);
+    showHelpTopic(1033);
+    EXPECT_EQ(existingHelpWindow()->browser()->documentTitle(), "Copy as curl");
+}
+
+TEST_F(MainWindowHelpTest, F1InCheckAllEnginesOpensItsPage) {
+    ASSERT_TRUE(QDir(workspace.path()).mkpath("data"));
+    QFile catalogue(workspace.filePath("data/custeng.tnx"));
+    ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly));
+    catalogue.close();
+    window->findChild<QAction*>("actionCheckAllEngines")->trigger();
+    auto* check = window->findChild<QWidget*>("CheckAllWindow");
+    ASSERT_NE(check, nullptr);
+    check->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == check; }));
+
+    pressF1In("checktable");
+
+    EXPECT_EQ(shownPage(), helpTopicUrl(1031));
+    check->close();
+}
+
+// The add page is opened by a test when the engine asks for it: the help says so.
+TEST_F(MainWindowHelpTest, PagesTellWhenATestOpensTheAddPage) {
+    auto pageText = [](int topic) {
+        QFile page(QStringLiteral(":/help/%1.html").arg(topic));
+        return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+    };
+    const QString addPage = pageText(1026);
+    ASSERT_FALSE(addPage.isEmpty());
+    EXPECT_FALSE(addPage.contains("does not send anything"));
+    EXPECT_TRUE(addPage.contains("1035.html"));
+    const QString fresh = pageText(1036);
+    EXPECT_TRUE(fresh.contains("1035.html")) << fresh.toStdString();
+    EXPECT_TRUE(fresh.simplified().contains("each test then opens the add page"));
 }
 
 TEST_F(MainWindowHelpTest, F1InTheLoadEngineDataDialogOpensTheFormActionTopic) {

@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "demoserver.h"
@@ -88,6 +90,37 @@ TEST_F(ReadFormTest, GuardedDemoPageFillsTheEngineAndSavesAsThePageImplies) {
     EXPECT_TRUE(saved.endsWith("[Form]\r\nCharset=UTF-8\r\n[Session]\r\nOpenAddPage=1\r\n"
                                "FreshFields=1\r\nFresh1=csrf_token\r\n"))
         << saved.right(120).toStdString();
+}
+
+// The few proposed categories stand alone until the user asks for every row; what is taken
+// does not depend on what is shown.
+TEST_F(ReadFormTest, CategoriesTabShowsTheProposedRowsAlone) {
+    DemoServer demo;
+    setText("aeurl", demo.url("/guarded/add"));
+
+    readFormWith([](ReadFormDialog& dialog) {
+        auto shownRows = [&dialog] {
+            QStringList names;
+            for (int row = 0; row < dialog.rfcats->rowCount(); ++row)
+                if (!dialog.rfcats->isRowHidden(row))
+                    names.append(dialog.rfcats->item(row, 0)->text());
+            return names;
+        };
+        ASSERT_TRUE(dialog.rfcatfilter->isChecked());
+        const QStringList proposed = shownRows();
+        EXPECT_TRUE(dialog.rfcatcount->text().startsWith(QString::number(proposed.size()) +
+                                                         " of 143 categories"))
+            << dialog.rfcatcount->text().toStdString();
+        EXPECT_GE(proposed.size(), 4);
+        EXPECT_LT(proposed.size(), 143);
+        EXPECT_TRUE(proposed.contains("Travel => Hotels")) << proposed.join('|').toStdString();
+        dialog.rfcatfilter->click();
+        EXPECT_EQ(shownRows().size(), 143);
+        dialog.rfcatfilter->click();
+        EXPECT_EQ(shownRows(), proposed);
+        dialog.findChild<QPushButton*>("rfok")->click();
+    });
+    EXPECT_EQ(categoryBox("Travel => Hotels"), "31");
 }
 
 TEST_F(ReadFormTest, CancelInTheReviewChangesNothing) {
@@ -188,6 +221,56 @@ TEST_F(ReadFormTest, CancelWhileReadingStopsItAndChangesNothing) {
     EXPECT_EQ(editorState(), before);
     EXPECT_TRUE(control<QPushButton>("btnReadForm")->isEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Hostile pages are read on another thread: the window stays up, and a page nested deeper
+// than any real page is refused with the reason, before the parser could crash on it.
+TEST_F(ReadFormTest, DeeplyNestedPageIsRefusedWithTheReason) {
+    TestServer server;
+    server.onGet("/deep", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body>" + [] {
+                                     std::string tags;
+                                     for (int i = 0; i < 300'000; ++i)
+                                         tags += "<b>";
+                                     return tags;
+                                 }() + "<form action=/x><input name=url></form>",
+                             "text/html");
+    });
+    server.start();
+    setText("aeurl", server.url("/deep").toString());
+    const QStringList before = editorState();
+
+    pressReadForm();
+
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].text,
+              "Read Form could not read " + server.url("/deep").toString() +
+                  ": the page nests its elements more than 4000 levels deep, which no real add "
+                  "page does.");
+    EXPECT_EQ(editorState(), before);
+}
+
+TEST_F(ReadFormTest, ReadingPastItsTimeLimitIsGivenUp) {
+    TestServer server;
+    server.onGet("/big", [](const httplib::Request&, httplib::Response& response) {
+        std::string page = "<form action=/x><input name=url></form>";
+        for (int i = 0; i < 100'000; ++i)
+            page += "<p><a href=/s>site</a> <b>text</b></p>\n";
+        response.set_content(page, "text/html");
+    });
+    server.start();
+    setText("aeurl", server.url("/big").toString());
+    const QStringList before = editorState();
+    window().findChild<ReadForm*>("readForm")->setReadLimitForTests(1);
+
+    pressReadForm();
+
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].text,
+              "Read Form could not read " + server.url("/big").toString() +
+                  ": reading the page took longer than 0 seconds.");
+    EXPECT_EQ(editorState(), before);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no review follows";
 }
 
 } // namespace

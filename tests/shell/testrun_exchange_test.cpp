@@ -16,6 +16,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "samples.h"
 #include "shell/browser.h"
 #include "shell/testview/exchangeview.h"
@@ -243,6 +246,39 @@ TEST_F(ExchangeTest, TheTabsUnderTheReplyAreNamedPageAndExchange) {
     EXPECT_EQ(tabs->tabBar()->accessibleTabName(1), "Exchange");
     EXPECT_TRUE(tabs->widget(0)->isAncestorOf(viewer()));
     EXPECT_EQ(tabs->widget(1), view());
+}
+
+// While the engine has not answered, the Exchange tab says the request is under way, not that
+// nothing was sent; once it ends it shows the exchange.
+TEST_F(ExchangeTest, ARequestUnderWaySaysSo) {
+    TestServer server;
+    std::atomic<bool> release = false;
+    server.onPost("/slow", [&](const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        response.set_content("<p>At last</p>", "text/html");
+    });
+    server.start();
+    openTestPage();
+    editAndSave(Samples::exampleEngine(server.url("/slow"), "POST"));
+    window().record() = Samples::exampleRecord();
+    siteBox()->setEditText("Example Site");
+    control<QTabWidget>("replyTabs")->setCurrentIndex(1);
+    click("btn1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 5000));
+
+    const QString during = view()->exchangeText->toPlainText();
+    EXPECT_TRUE(during.contains("The request is under way: what it sends and receives shows "
+                                "here once it ends."))
+        << during.toStdString();
+    EXPECT_TRUE(during.contains(server.url("/slow").toString())) << during.toStdString();
+    EXPECT_FALSE(during.contains("Nothing was sent."));
+
+    release = true;
+    ASSERT_TRUE(waitUntilIdle());
+    const QString after = view()->exchangeText->toPlainText();
+    EXPECT_FALSE(after.contains("under way")) << after.toStdString();
+    EXPECT_TRUE(after.contains("Request as sent")) << after.toStdString();
 }
 
 } // namespace

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "net/httpclient.h"
 #include "samples.h"
 #include "shell/testview/replyviewer.h"
-#include "shell/testview/testengine.h"
-#include "net/httpclient.h"
+#include "testrun/enginetest.h"
 #include "testrunfixture.h"
 #include "testserver.h"
 

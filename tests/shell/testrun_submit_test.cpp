@@ -11,7 +11,7 @@
 #include "engines/enginefile.h"
 #include "samples.h"
 #include "shell/testview/replyviewer.h"
-#include "shell/testview/testengine.h"
+#include "testrun/enginetest.h"
 #include "testrunfixture.h"
 #include "testserver.h"
 
@@ -177,25 +177,37 @@ TEST_F(SubmitTest, AFullSiteAddressIsResolvedThroughTheAddressMap) {
         << requests[0].body;
 }
 
-TEST_F(SubmitTest, AnEmptySiteAddressEndsTheTestAfterTheReminder) {
+// A site with no address would send nothing: the test says so at once, naming the site, and
+// neither reminds, saves, clears the page nor sends.
+TEST_F(SubmitTest, ASiteWithoutAnAddressIsNamedAndNothingIsSent) {
     TestServer server;
     server.onPost("/add", answerThanks);
     server.start();
     workspace.write("sites/tnxprofiles.tnx", "[No Address]\r\nTITLE=Nowhere\r\n");
     openTestPage();
     editAndSave(Samples::exampleEngine(server.url("/add")));
+    const QByteArray saved = savedDefinition("Example Engine");
     control<QLineEdit>("Edit2")->setText("headline");
-    typeSite("No Address");
-    viewer()->setPlainText("The reply of an earlier test");
 
-    runTest();
+    for (const QString site : {"No Address", "Demo Sit", "www.unknown.example"}) {
+        boxes.clear();
+        typeSite(site);
+        viewer()->setPlainText("The reply of an earlier test");
 
-    EXPECT_EQ(messageTexts(), QStringList{Reminder});
+        runTest();
+
+        EXPECT_EQ(messageTexts(),
+                  QStringList{QString("There is no site address for \"%1\": it names no site "
+                                      "profile that holds one, and no site's address. Nothing "
+                                      "was sent; pick a site in \"Site to test with\".")
+                                  .arg(site)});
+        EXPECT_EQ(boxes.value(0).kind, Messages::Kind::Plain);
+        EXPECT_EQ(viewer()->toPlainText(), "The reply of an earlier test");
+        EXPECT_EQ(led()->state(), StatusLed::State::Off);
+    }
     EXPECT_EQ(server.requestCount(), 0u);
-    EXPECT_TRUE(viewer()->toPlainText().isEmpty());
-    EXPECT_EQ(led()->state(), StatusLed::State::Off);
-    EXPECT_TRUE(savedDefinition("Example Engine").contains("TITLE=headline\r\n"));
-    EXPECT_EQ(window().record().title, "Nowhere");
+    EXPECT_EQ(savedDefinition("Example Engine"), saved);
+    EXPECT_EQ(engineTest()->history().tests().size(), 0) << "no test was begun";
 }
 
 TEST_F(SubmitTest, AMethodInLowerCaseSendsNothingAndTheLightGoesOnAndOff) {
@@ -281,10 +293,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Please save this engine before testing it.",
                                 Messages::Kind::Plain},
                       CheckCase{"NameLeavingTheDataFolder", "Example Site", "../Example Engine",
-                                "'../Example Engine' is not a valid engine name.",
+                                "'../Example Engine' is not a valid engine name: it may not hold the "
+                                "character /.",
                                 Messages::Kind::Error},
                       CheckCase{"CatalogueName", "Example Site", "custeng",
-                                "'custeng' is not a valid engine name.", Messages::Kind::Error}),
+                                "'custeng' is not a valid engine name: custeng is the name of the list "
+                                "of saved engines.",
+                                Messages::Kind::Error}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SubmitTest, DataFileGoneAfterTheSaveIsAPlainMessage) {

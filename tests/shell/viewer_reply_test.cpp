@@ -88,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"Latin1LabelReadAsWindows1252", "text/html; charset=ISO-8859-1",
                     "<p>\x80 caf\xE9</p>", "€ café"},
         CharsetCase{"ByteOrderMarkWins", "text/html; charset=windows-1252",
-                    "\xEF\xBB\xBF<p>caf\xC3\xA9</p>", "café"}),
+                    "\xEF\xBB\xBF<p>caf\xC3\xA9</p>", "café"},
+        // Read as every page is read: a page cannot declare itself UTF-16 from inside.
+        CharsetCase{"MetaUtf16ReadAsUtf8", "text/html",
+                    "<meta charset=\"utf-16\"><p>caf\xC3\xA9</p>", "café"}),
     [](const testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
 
 TEST(ReplyViewer, ShowsTheReplyTextAsReceivedAndRunsNothing) {

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include "editorfixture.h"
@@ -182,6 +183,11 @@ TEST_F(EngineLabelTest, MovesInsideThePageLeaveTheLabel) {
 
     name->setText("Second");
     QTest::keyClick(siteBox, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control<QToolButton>("btn2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), siteBox);
+    EXPECT_EQ(label->text(), "First") << "back from a button of the page";
+    clickInto(control<QTextBrowser>("viewer")->viewport());
     EXPECT_EQ(QApplication::focusWidget(), control<QTextBrowser>("viewer"));
     clickInto(siteBox->lineEdit());
     EXPECT_EQ(QApplication::focusWidget(), siteBox);
@@ -225,6 +231,18 @@ TEST_F(EngineLabelTest, SetEngineLabelShowsTheText) {
     window().setEngineLabel("Loaded Engine");
     EXPECT_EQ(label->text(), "Loaded Engine");
     EXPECT_EQ(window().engineLabel(), "Loaded Engine");
+    EXPECT_EQ(label->toolTip(), "") << "a name shown whole needs no tip";
+}
+
+TEST_F(EngineLabelTest, NameTooLongToShowGetsATooltip) {
+    const QString longName = "The Very Long Regional Business Directory Of Northern Counties";
+    window().setEngineLabel(longName);
+    EXPECT_EQ(label->toolTip(), longName);
+    const QString unbroken = QString(60, 'W');
+    window().setEngineLabel(unbroken);
+    EXPECT_EQ(label->toolTip(), unbroken) << "a word wider than the label is cut too";
+    window().setEngineLabel("Short");
+    EXPECT_EQ(label->toolTip(), "");
 }
 
 } // namespace

@@ -109,4 +109,26 @@ TEST_F(LoadDialogTest, DoubleClickAndOkAcceptCancelAndEscapeDoNot) {
     }
 }
 
+// The dialog is kept between showings; each showing starts in the name box, so that a blank
+// typed at once never presses OK.
+TEST_F(LoadDialogTest, EveryShowingStartsInTheNameBox) {
+    auto* edit = dialog->toloadlist->lineEdit();
+    for (int showing = 0; showing < 3; ++showing) {
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dialog->isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), dialog->toloadlist) << showing;
+        dialog->toloadlist->setEditText("Bingo Directory");
+        dialog->BitBtn1->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        ASSERT_FALSE(dialog->isVisible());
+        dialog->setResult(-1);
+        dialog->show();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog->isActiveWindow(); }));
+    ASSERT_EQ(QApplication::focusWidget(), dialog->toloadlist);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(dialog->isVisible()) << "the blank went into the name box";
+    EXPECT_EQ(edit->text(), "Bingo Directory ");
+}
+
 } // namespace

@@ -7,10 +7,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <map>
 #include <set>
 
 #include "editorfixture.h"
@@ -187,7 +190,8 @@ TEST_F(PagesTest, CreateTestPageControlsAndDefaults) {
         auto* button = control<QToolButton>(name);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), text);
-        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << name;
+        // Tab reaches it; a click does not give it the focus.
+        EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << name;
         EXPECT_TRUE(button->autoRaise()) << name;
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << name;
         EXPECT_FALSE(button->icon().isNull()) << name;
@@ -204,7 +208,8 @@ TEST_F(PagesTest, CreateTestPageControlsAndDefaults) {
     EXPECT_GE(site->minimumWidth(), 305);
     EXPECT_EQ(control<StatusLed>("Led")->size(), QSize(16, 16));
     EXPECT_NE(control<QTextBrowser>("viewer"), nullptr);
-    EXPECT_EQ(tabStops(page(CreateTest)), QStringList({"ComboBox1", "viewer", "replyTabBar"}));
+    EXPECT_EQ(tabStops(page(CreateTest)),
+              QStringList({"ComboBox1", "btn2", "btn3", "btn4", "btn1", "viewer", "replyTabBar"}));
 }
 
 TEST_F(PagesTest, ViewerFillsItsPanel) {
@@ -413,6 +418,55 @@ TEST_F(PagesTest, NothingIsCutOffOrOverlapsAtTheStartingSize) {
         for (QWidget* container : containers)
             expectLaidOutCleanly(container);
     }
+}
+
+// Maximised, the reply and the Exchange tab take the room; the boxes of the editor's pages
+// keep their size and place.
+TEST_F(PagesTest, TheReplyGrowsWithTheWindowAndTheBoxesKeepTheirPlaces) {
+    showWindow();
+    const char* boxes[] = {"aeenginename", "aeurl",     "aeaction", "aecharset",
+                           "Edit1",        "Edit10",    "extralist", "Edit9"};
+    std::map<std::string, QRect> before;
+    auto place = [this](const char* name) {
+        QWidget* box = control<QWidget>(name);
+        return QRect(box->mapTo(&window(), QPoint()), box->size());
+    };
+    for (Page which : {EngineData, FieldTranslations, CategoryTranslations}) {
+        bringToFront(which);
+        for (const char* name : boxes)
+            if (page(which)->isAncestorOf(control<QWidget>(name))) before[name] = place(name);
+    }
+    bringToFront(CreateTest);
+    auto* viewer = control<QTextBrowser>("viewer");
+    const QSize viewerBefore = viewer->size();
+    const QSize startSize = window().size();
+
+    window().resize(startSize + QSize(500, 350));
+    QApplication::processEvents();
+
+    for (Page which : {EngineData, FieldTranslations, CategoryTranslations}) {
+        bringToFront(which);
+        for (const char* name : boxes)
+            if (page(which)->isAncestorOf(control<QWidget>(name)))
+                EXPECT_EQ(place(name), before[name]) << name;
+    }
+    EXPECT_EQ(before.size(), std::size(boxes));
+    bringToFront(CreateTest);
+    EXPECT_GE(viewer->width(), viewerBefore.width() + 450);
+    EXPECT_GE(viewer->height(), viewerBefore.height() + 300);
+
+    control<QTabWidget>("replyTabs")->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto* splitter = control<QSplitter>("exchangeSplitter");
+    ASSERT_EQ(splitter->count(), 2);
+    EXPECT_EQ(splitter->widget(0), control<QWidget>("testList"));
+    auto* details = control<QWidget>("exchangeText");
+    EXPECT_GE(details->width(), viewerBefore.width() + 200);
+    EXPECT_GE(details->height(), viewerBefore.height() + 250);
+    // The bar between the history and the details moves.
+    const int listWidth = splitter->sizes().at(0);
+    splitter->setSizes({listWidth + 100, splitter->sizes().at(1) - 100});
+    EXPECT_EQ(control<QWidget>("testList")->width(), listWidth + 100);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -92,14 +93,14 @@ TEST_F(StartupTest, BaseDirectoryIsTheWorkingDirectoryWhenTheWindowIsMade) {
     EXPECT_EQ(items(control<QComboBox>("ComboBox1")), QStringList({"Home Site"}));
 }
 
-TEST_F(StartupTest, OpensAtTheGivenSizeCentredWithThePagesFixed) {
+TEST_F(StartupTest, OpensAtTheGivenSizeCentredAndThePagesFollowTheWindow) {
     Tmain& editor = showWindow();
     EXPECT_GE(editor.width(), 602);
     EXPECT_GE(editor.height(), 424);
     QTabWidget* tabs = pages();
     EXPECT_GE(tabs->width(), 593);
     EXPECT_GE(tabs->height(), 377);
-    EXPECT_EQ(tabs->pos(), QPoint(0, 0));
+    EXPECT_EQ(tabs, editor.centralWidget()) << "the pages fill the window below its menus";
     const QPoint screenCentre = editor.screen()->availableGeometry().center();
     // Centred to within the frame the platform draws around the window.
     EXPECT_LE((editor.geometry().center() - screenCentre).manhattanLength(), 10);
@@ -107,7 +108,7 @@ TEST_F(StartupTest, OpensAtTheGivenSizeCentredWithThePagesFixed) {
     const QSize pagesSize = tabs->size();
     editor.resize(editor.size() + QSize(200, 150));
     QApplication::processEvents();
-    EXPECT_EQ(tabs->size(), pagesSize) << "the page control does not follow the window";
+    EXPECT_EQ(tabs->size(), pagesSize + QSize(200, 150)) << "the page control follows the window";
 }
 
 TEST_F(StartupTest, ExitEndsAtOnceWithoutAQuestion) {
@@ -128,21 +129,29 @@ TEST_F(StartupTest, ClosingTheEditorClosesEveryOtherWindow) {
     EXPECT_FALSE(other.isVisible());
 }
 
-TEST_F(StartupTest, MenusHoldTheirCommandsWithoutShortcuts) {
+// The File and Help commands keep their texts, each with its letter for the keyboard.
+TEST_F(StartupTest, MenusHoldTheirCommandsWithTheirLetters) {
     makeWindow();
     const std::pair<const char*, const char*> commands[] = {
-        {"actionClearAllFields", "Clear all Fields"},
-        {"actionExit", "Exit"},
-        {"actionHelp", "Help"},
-        {"actionHomePage", "Connect to Orvane HQ"},
-        {"actionAbout", "About"}};
+        {"actionClearAllFields", "&Clear all Fields"},
+        {"actionExit", "E&xit"},
+        {"actionHelp", "&Help"},
+        {"actionHomePage", "Connect to &Orvane HQ"},
+        {"actionAbout", "&About"}};
     for (const auto& [name, text] : commands) {
         auto* action = control<QAction>(name);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->text(), text);
         EXPECT_TRUE(action->shortcut().isEmpty()) << name;
-        EXPECT_FALSE(action->text().contains('&')) << name;
     }
+}
+
+TEST_F(StartupTest, StatusLineNamesTheWorkingFolder) {
+    makeWindow();
+    auto* folder = control<QLabel>("workingFolder");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), "Working folder: " + QDir::toNativeSeparators(window().baseDir()));
+    EXPECT_EQ(window().windowTitle(), "Tarnil Engine Builder");
 }
 
 // The error box: the message as thrown, with a full stop after a character that sorts

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "net/httpclient.h"
 #include "shell/messages.h"
 #include "shell/testview/replyviewer.h"
-#include "shell/testview/testengine.h"
-#include "net/httpclient.h"
+#include "testrun/enginetest.h"
 
 namespace {
 constexpr int CreateTestPageIndex = 3;

@@ -3,7 +3,6 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "testrun/basehref.h"
 #include "testrun/curlcommand.h"
 #include "testrun/exchangetext.h"
 #include "testrun/testrecord.h"
@@ -42,8 +41,10 @@ class ShellQuote : public ::testing::TestWithParam<QuoteCase> {};
 // Whatever the value, the shell hands it to the program unchanged and runs nothing of it.
 TEST_P(ShellQuote, TheShellGivesBackTheArgumentUnchanged) {
     QProcess shell;
-    shell.start("sh",
-                {"-c", "printf '%s' " + QString::fromLatin1(shellQuote(GetParam().argument))});
+    // $'\xNN' is the shell's quoting for a byte (POSIX.1-2024; bash, zsh, ksh). The quoted
+    // text is valid UTF-8 whatever the argument holds.
+    shell.start("bash",
+                {"-c", "printf '%s' " + QString::fromUtf8(shellQuote(GetParam().argument))});
     ASSERT_TRUE(shell.waitForFinished(10000));
     EXPECT_EQ(shell.readAllStandardOutput(), GetParam().argument);
     EXPECT_EQ(shell.exitCode(), 0);
@@ -54,8 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuoteCase{"Plain", "abc"}, QuoteCase{"Empty", ""}, QuoteCase{"Quote", "it's"},
                       QuoteCase{"OnlyQuotes", "''"}, QuoteCase{"BreakOut", "'; echo injected; '"},
                       QuoteCase{"Expansions", "$HOME `id` $(id) \\ \" * ? ~ !"},
-                      QuoteCase{"LineBreaks", "a\nb\r\nc\t"}),
+                      QuoteCase{"LineBreaks", "a\nb\r\nc\t"},
+                      QuoteCase{"TerminalEscape", "\x1b]0;title\x07\x1b[31mred"},
+                      QuoteCase{"NotUtf8", "caf\xe9 \xff\xfe \xed\xa0\x80 \xc0\xaf"},
+                      QuoteCase{"Utf8", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+                      QuoteCase{"C1Control", "\xc2\x9b" "31m"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a terminal shows when the command is pasted: no byte that it would obey.
+TEST(ShellQuote, WritesControlAndStrayBytesAsEscapes) {
+    EXPECT_EQ(shellQuote("a\x01" "b'c").toStdString(), "'a'$'\\x01''b'\\''c'");
+    EXPECT_EQ(shellQuote("\x1b[0m").toStdString(), "$'\\x1b''[0m'");
+    EXPECT_EQ(shellQuote("\xe9t\xc3\xa9").toStdString(), "$'\\xe9''t\xc3\xa9'");
+}
 
 TEST(CurlCommand, NamesEveryHeaderButThoseCurlWritesItself) {
     const QByteArray request = "POST /add?x=[1] HTTP/1.1\r\nHost: 127.0.0.1:8\r\n"
@@ -70,19 +82,6 @@ TEST(CurlCommand, NamesEveryHeaderButThoseCurlWritesItself) {
     EXPECT_EQ(
         curlCommand(QUrl("http://h/s?q=1"), "GET /s?q=1 HTTP/1.1\r\nHost: h\r\n\r\n").toStdString(),
         "curl --globoff --path-as-is --http1.1 'http://h/s?q=1'");
-}
-
-TEST(BaseHref, GoesFirstInTheHeadWithTheCharset) {
-    const QUrl action("http://e.example/cgi/add.cgi?a=1&b=\"2\"");
-    EXPECT_EQ(withBaseHref("<HTML><Head lang=en><title>T</title></head>x", action, "utf-8"),
-              "<HTML><Head lang=en><meta charset=\"utf-8\"><base "
-              "href=\"http://e.example/cgi/add.cgi?a=1&amp;b=%222%22\"><title>T</title></head>x");
-    // No head: at the start, after a byte-order mark.
-    EXPECT_EQ(withBaseHref("\xEF\xBB\xBFThanks", QUrl("http://e.example/")),
-              "\xEF\xBB\xBF<base href=\"http://e.example/\">Thanks");
-    // A <header> element is not the head.
-    EXPECT_EQ(withBaseHref("<header>h</header>", QUrl("http://e.example/")),
-              "<base href=\"http://e.example/\"><header>h</header>");
 }
 
 TEST(FailedStage, FollowsHowFarTheExchangeGot) {

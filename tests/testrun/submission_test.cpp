@@ -1,6 +1,7 @@
 #include "testrun/formencode.h"
 #include "testrun/submission.h"
 
+#include "engines/enginefile.h"
 #include "files/profilefile.h"
 #include "tempfiles.h"
 

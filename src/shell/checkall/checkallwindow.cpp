@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,11 +17,18 @@
 #include "files/atomicwrite.h"
 #include "files/cp1252.h"
 #include "files/csvtext.h"
+#include "shell/basepage.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "shell/readform/readform.h"
 
 namespace {
+
+// Where the window's size is kept from one run to the next.
+QSettings settings() {
+    return QSettings(QSettings::UserScope, QStringLiteral("Tarnil"), QStringLiteral("engbldr"));
+}
+const QString GeometryKey = QStringLiteral("CheckAllEngines/geometry");
 
 constexpr int SortRole = Qt::UserRole;
 constexpr int NameRole = Qt::UserRole + 1;
@@ -70,6 +79,8 @@ QString chooseFile(QWidget* parent, const QString& suggested) {
 
 } // namespace
 
+const QString CheckAllWindow::CheckingText = QStringLiteral("Checking\u2026");
+
 void CheckAllWindow::setFileChooser(FileChooser chooser) {
     fileChooser() = std::move(chooser);
 }
@@ -78,7 +89,8 @@ CheckAllWindow::CheckAllWindow(QString baseDir, Editor editor, QWidget* parent)
     : QWidget(parent, Qt::Window), table(new QTableWidget(0, 4)), progress(new QProgressBar),
       status(new QLabel), cancelButton(new QPushButton("Cancel")),
       updateButton(new QPushButton("Update from page")),
-      exportButton(new QPushButton("Export to CSV")), baseDir_(std::move(baseDir)),
+      exportButton(new QPushButton("Export to CSV")), closeButton(new QPushButton("Close")),
+      baseDir_(std::move(baseDir)),
       editor_(std::move(editor)), check_(new EngineCheck(this)) {
     setObjectName("CheckAllWindow");
     setWindowTitle("Check All Engines");
@@ -88,6 +100,8 @@ CheckAllWindow::CheckAllWindow(QString baseDir, Editor editor, QWidget* parent)
     cancelButton->setObjectName("checkcancel");
     updateButton->setObjectName("checkupdate");
     exportButton->setObjectName("checkexport");
+    closeButton->setObjectName("checkclose");
+    PageParts::setHelpContext(this, HelpTopic::CheckAllEngines);
 
     table->setHorizontalHeaderLabels({"Engine", "Verdict", "Details", "Time (ms)"});
     table->verticalHeader()->hide();
@@ -110,18 +124,26 @@ CheckAllWindow::CheckAllWindow(QString baseDir, Editor editor, QWidget* parent)
     buttons->addWidget(updateButton);
     buttons->addStretch();
     buttons->addWidget(exportButton);
+    buttons->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(progress);
     layout->addWidget(status);
     layout->addWidget(table);
     layout->addLayout(buttons);
     resize(820, 480);
+    restoreGeometry(settings().value(GeometryKey).toByteArray());
+
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(check_, &EngineCheck::started, this, &CheckAllWindow::addCheckingRow);
 
     connect(check_, &EngineCheck::checked, this, &CheckAllWindow::addRow);
     connect(check_, &EngineCheck::finished, this, &CheckAllWindow::showProgress);
     connect(cancelButton, &QPushButton::clicked, this, [this] {
         check_->cancel();
         cancelled_ = true;
+        dropCheckingRows();
         showProgress();
     });
     connect(exportButton, &QPushButton::clicked, this,
@@ -137,6 +159,7 @@ CheckAllWindow::~CheckAllWindow() = default;
 
 void CheckAllWindow::start() {
     table->setRowCount(0);
+    checking_.clear();
     cancelled_ = false;
     if (std::optional<QString> failure = check_->start(baseDir_)) {
         status->setText(*failure);
@@ -149,29 +172,59 @@ void CheckAllWindow::start() {
 
 void CheckAllWindow::closeEvent(QCloseEvent* event) {
     check_->cancel();
+    settings().setValue(GeometryKey, saveGeometry());
     QWidget::closeEvent(event);
 }
 
+void CheckAllWindow::addCheckingRow(const QByteArray& engine) {
+    // Waiting rows sort after every verdict.
+    QTableWidgetItem* first =
+        fillRow(engine, CheckingText, urgency(CheckVerdict::Ok) + 1, -1, QString(), -1);
+    checking_.insert(engine, first);
+}
+
+void CheckAllWindow::dropCheckingRows() {
+    table->setSortingEnabled(false);
+    for (QTableWidgetItem* item : std::as_const(checking_))
+        table->removeRow(item->row());
+    checking_.clear();
+    table->setSortingEnabled(true);
+}
+
 void CheckAllWindow::addRow(const EngineCheckRow& row) {
+    fillRow(row.engine, verdictText(row.verdict), urgency(row.verdict), int(row.verdict),
+            row.details, row.ms);
+    showProgress();
+}
+
+QTableWidgetItem* CheckAllWindow::fillRow(const QByteArray& engineName, const QString& verdictShown,
+                                          int verdictKey, int verdictCode, const QString& details,
+                                          qint64 ms) {
     // Sorting moves a row as soon as its first cell is set: fill it whole, then sort.
     table->setSortingEnabled(false);
-    const int at = table->rowCount();
-    table->insertRow(at);
-    const QString name = fromCp1252(row.engine);
+    // An engine being read has its row already: the verdict takes its place.
+    int at = -1;
+    if (QTableWidgetItem* waiting = checking_.take(engineName)) {
+        at = waiting->row();
+    } else {
+        at = table->rowCount();
+        table->insertRow(at);
+    }
+    const QString name = fromCp1252(engineName);
     auto* engine = new SortedItem(name, name.toLower());
-    engine->setData(NameRole, row.engine);
+    engine->setData(NameRole, engineName);
     table->setItem(at, EngineColumn, engine);
-    auto* verdict = new SortedItem(verdictText(row.verdict), urgency(row.verdict));
-    verdict->setData(NameRole, int(row.verdict));
+    auto* verdict = new SortedItem(verdictShown, verdictKey);
+    verdict->setData(NameRole, verdictCode);
     table->setItem(at, VerdictColumn, verdict);
-    auto* details = new SortedItem(row.details, row.details);
-    details->setToolTip(row.details);
-    table->setItem(at, DetailsColumn, details);
-    auto* time = new SortedItem(row.ms < 0 ? QString() : QString::number(row.ms), row.ms);
+    auto* detailsItem = new SortedItem(details, details);
+    detailsItem->setToolTip(details);
+    table->setItem(at, DetailsColumn, detailsItem);
+    auto* time = new SortedItem(ms < 0 ? QString() : QString::number(ms), ms);
     time->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     table->setItem(at, TimeColumn, time);
     table->setSortingEnabled(true);
-    showProgress();
+    return engine;
 }
 
 void CheckAllWindow::showProgress() {

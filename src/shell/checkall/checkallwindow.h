@@ -4,6 +4,7 @@
 // editor.
 
 #include <QByteArray>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class ReadForm;
 
 class CheckAllWindow : public QWidget {
@@ -54,12 +56,23 @@ class CheckAllWindow : public QWidget {
     QPushButton* const cancelButton;
     QPushButton* const updateButton;
     QPushButton* const exportButton;
+    QPushButton* const closeButton;
+
+    // Text of the verdict of an engine whose add page is being read.
+    static const QString CheckingText;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void addRow(const EngineCheckRow& row);
+    void addCheckingRow(const QByteArray& engine);
+    // Puts an engine's row in the table, in place of its "Checking..." row if it has one;
+    // gives the row's first cell.
+    QTableWidgetItem* fillRow(const QByteArray& engineName, const QString& verdictShown,
+                              int verdictKey, int verdictCode, const QString& details, qint64 ms);
+    // Takes away the rows of engines still being read: a cancelled check gives them no verdict.
+    void dropCheckingRows();
     void showProgress();
     void selectionChanged();
     QByteArray engineAt(int row) const;
@@ -69,4 +82,5 @@ class CheckAllWindow : public QWidget {
     EngineCheck* check_;
     QPointer<ReadForm> readForm_;
     bool cancelled_ = false;
+    QHash<QByteArray, QTableWidgetItem*> checking_; // engine name -> its row's first cell
 };

@@ -1,18 +1,31 @@
 #include "shell/readform/readform.h"
 
 #include <QProgressDialog>
+#include <QTimer>
 
+#include "shell/basepage.h"
 #include "shell/guard.h"
 #include "shell/messages.h"
 #include "shell/readform/readformdialog.h"
 #include "net/pagefetch.h"
-#include "forms/pagereader.h"
+#include "forms/pagereadtask.h"
 
 ReadForm::ReadForm(Editor editor)
-    : QObject(editor.window), editor_(std::move(editor)), fetch_(new PageFetch(this)) {
+    : QObject(editor.window), editor_(std::move(editor)), fetch_(new PageFetch(this)),
+      readLimit_(new QTimer(this)) {
     setObjectName("readForm");
+    readLimit_->setSingleShot(true);
+    connect(readLimit_, &QTimer::timeout, this, [this] {
+        const QString address = fetch_->page().address.toString();
+        stop();
+        Messages::show(editor_.window,
+                       QStringLiteral("Read Form could not read %1: reading the page took longer "
+                                      "than %2 seconds.")
+                           .arg(address)
+                           .arg(readLimitMs_ / 1000));
+    });
     connect(fetch_, &PageFetch::fetched, this,
-            [this] { guarded(editor_.window, [this] { review(); }); });
+            [this] { guarded(editor_.window, [this] { startReading(); }); });
     connect(fetch_, &PageFetch::failed, this, [this](const QString& message) {
         const QString address = fetch_->page().address.isEmpty()
                                     ? editor_.addPage().trimmed()
@@ -45,6 +58,7 @@ void ReadForm::readForm() {
                                     editor_.window);
     progress_->setObjectName("readFormProgress");
     progress_->setWindowTitle("Read Form");
+    PageParts::setHelpContext(progress_, HelpTopic::ReadForm);
     progress_->setWindowModality(Qt::NonModal);
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
@@ -59,6 +73,14 @@ void ReadForm::readForm() {
 }
 
 void ReadForm::stop() {
+    readLimit_->stop();
+    if (reading_) {
+        // The thread finishes on its own; its reading is dropped.
+        reading_->disconnect(this);
+        reading_->future().cancel();
+        reading_->deleteLater();
+        reading_ = nullptr;
+    }
     if (!progress_) return;
     QProgressDialog* progress = progress_;
     progress_ = nullptr;
@@ -68,10 +90,26 @@ void ReadForm::stop() {
     emit runningChanged(false);
 }
 
-void ReadForm::review() {
-    stop();
+void ReadForm::startReading() {
     const PageFetch::Page& page = fetch_->page();
-    const PageReading reading = readPage(page.body, page.contentType, page.address);
+    progress_->setLabelText(QStringLiteral("Reading the forms of %1").arg(page.address.toString()));
+    reading_ = new QFutureWatcher<PageReading>(this);
+    connect(reading_, &QFutureWatcherBase::finished, this, [this] {
+        const PageReading reading = reading_->future().result();
+        stop();
+        guarded(editor_.window, [&] { review(reading); });
+    });
+    reading_->setFuture(readPageInBackground(page.body, page.contentType, page.address));
+    readLimit_->start(readLimitMs_);
+}
+
+void ReadForm::review(const PageReading& reading) {
+    const PageFetch::Page& page = fetch_->page();
+    if (!reading.refusal.isEmpty()) {
+        Messages::show(editor_.window, QStringLiteral("Read Form could not read %1: %2.")
+                                           .arg(page.address.toString(), reading.refusal));
+        return;
+    }
     if (reading.forms.isEmpty()) {
         Messages::show(
             editor_.window,

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -76,6 +78,45 @@ QString describeForm(const PageForm& form, const FormScore& score, int index) {
         .arg(score.matchedFields);
 }
 
+// The page's forms, described only when the list shows them: a page may hold 100,000.
+class FormListModel : public QAbstractListModel {
+  public:
+    FormListModel(const PageReading& reading, QObject* parent)
+        : QAbstractListModel(parent), reading_(reading) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(reading_.forms.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return describeForm(reading_.forms[index.row()], reading_.scores.value(index.row()),
+                            index.row());
+    }
+
+  private:
+    const PageReading& reading_;
+};
+
+// The category rows' one shared list: no translation, the form's first options, and each
+// proposal that none of those sends. `rowOf` finds an entry by the value it sends.
+QStandardItemModel* categoryModel(const QList<ReviewOption>& options,
+                                  const std::array<CategoryProposal, Categories::Count>& proposals,
+                                  QHash<QString, int>& rowOf, QObject* parent) {
+    auto* model = new QStandardItemModel(parent);
+    auto add = [&](const QString& text, const QString& value) {
+        auto* item = new QStandardItem(text);
+        item->setData(value, Qt::UserRole);
+        if (!rowOf.contains(value)) rowOf.insert(value, model->rowCount());
+        model->appendRow(item);
+    };
+    add(QString(), QString());
+    for (qsizetype i = 0; i < options.size() && i < ReadFormDialog::MaxListedChoices; ++i)
+        add(options[i].text, options[i].value);
+    for (const CategoryProposal& proposal : proposals)
+        if (!proposal.value.isEmpty() && !rowOf.contains(proposal.value))
+            add(proposal.text, proposal.value);
+    return model;
+}
+
 } // namespace
 
 ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
@@ -85,10 +126,12 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
       rffields(proposalTable(StandardFieldCount, "Field", "The form's control")),
       rfextras(new QListWidget),
       rfcats(proposalTable(Categories::Count, "Category", "The form's option")),
-      rfcatcount(new QLabel), rfusecharset(new QCheckBox), rfusesession(new QCheckBox),
+      rfcatcount(new QLabel),
+      rfcatfilter(new QCheckBox("Show only the categories with a proposal")), rfusecharset(new QCheckBox), rfusesession(new QCheckBox),
       rfwarnings(new QLabel), reading_(reading), setsCookie_(setsCookie), current_(current) {
     setWindowTitle("Read Form");
     setObjectName("ReadFormDialog");
+    PageParts::setHelpContext(this, HelpTopic::ReadForm);
     formlist->setObjectName("formlist");
     rfaction->setObjectName("rfaction");
     rfmethod->setObjectName("rfmethod");
@@ -98,17 +141,23 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     rfextras->setObjectName("rfextras");
     rfcats->setObjectName("rfcats");
     rfcatcount->setObjectName("rfcatcount");
+    rfcatfilter->setObjectName("rfcatfilter");
     rfusecharset->setObjectName("rfusecharset");
     rfusesession->setObjectName("rfusesession");
     rfwarnings->setObjectName("rfwarnings");
     rfaction->setMaxLength(INT_MAX);
     rfmethod->addItems({"POST", "GET"});
+    // A form may send 100,000 fields: rows of one height, laid out in batches.
+    rfextras->setUniformItemSizes(true);
+    rfextras->setLayoutMode(QListView::Batched);
     rfwarnings->setWordWrap(true);
     rfwarnings->setTextFormat(Qt::PlainText);
     rfwarnings->setStyleSheet("color: #a00000");
 
-    for (int i = 0; i < reading_.forms.size(); ++i)
-        formlist->addItem(describeForm(reading_.forms[i], reading_.scores.value(i), i));
+    formlist->setModel(new FormListModel(reading_, this));
+    // Sized without measuring every form's text.
+    formlist->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    formlist->setMinimumContentsLength(60);
 
     auto* formPage = new QWidget;
     auto* formLayout = new QFormLayout(formPage);
@@ -130,7 +179,12 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
 
     auto* categoriesPage = new QWidget;
     auto* categoriesLayout = new QVBoxLayout(categoriesPage);
-    categoriesLayout->addWidget(rfcatcount);
+    auto* categoriesHead = new QHBoxLayout;
+    categoriesHead->addWidget(rfcatcount);
+    categoriesHead->addStretch(1);
+    categoriesHead->addWidget(rfcatfilter);
+    categoriesLayout->addLayout(categoriesHead);
+    connect(rfcatfilter, &QCheckBox::toggled, this, &ReadFormDialog::filterCategories);
     categoriesLayout->addWidget(rfcats, 1);
 
     auto* tabs = new QTabWidget;
@@ -150,7 +204,7 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     layout->addWidget(buttons);
     resize(760, 540);
 
-    const int first = reading_.chosen >= 0 ? reading_.chosen : 0;
+    const int first = qMax(0, firstFormShown(reading_));
     formlist->setCurrentIndex(first);
     showForm(first);
     connect(formlist, &QComboBox::currentIndexChanged, this, &ReadFormDialog::showForm);
@@ -167,7 +221,9 @@ void ReadFormDialog::chooseForm(int index) {
 void ReadFormDialog::showForm(int index) {
     if (index < 0 || index >= reading_.forms.size()) return;
     const PageForm& form = reading_.forms[index];
-    proposal_ = proposeDefinition(form);
+    // The first form's proposal may come with the reading, made off this thread.
+    const bool ready = index == firstFormShown(reading_) && reading_.firstProposal;
+    proposal_ = ready ? *reading_.firstProposal : proposeDefinition(form);
 
     const ReviewTicks ticks = defaultTicks(proposal_, current_, setsCookie_);
     rfaction->setText(proposal_.action);
@@ -175,13 +231,17 @@ void ReadFormDialog::showForm(int index) {
     rfuseaction->setChecked(ticks.action);
     rfusemethod->setChecked(ticks.method);
 
+    // The boxes of a page share their lists, which show a bounded number of choices.
     const QStringList names = fieldChoices(form);
+    auto* nameModel = new QStringListModel(names.first(qMin(names.size(), MaxListedChoices)), this);
     for (int f = 0; f < StandardFieldCount; ++f) {
         auto* box = new QComboBox;
         box->setEditable(true);
+        box->setModel(nameModel);
         box->setCompleter(nullptr);
         box->setInsertPolicy(QComboBox::NoInsert);
-        box->addItems(names);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->lineEdit()->setMaxLength(INT_MAX);
         box->setCurrentText(proposal_.fields[f]);
         setRow(rffields, f, FieldLabels[f], box, current_.fields[f], ticks.fields[f]);
     }
@@ -199,19 +259,24 @@ void ReadFormDialog::showForm(int index) {
     // What a category row takes is the option's value.
     const QList<ReviewOption> options =
         categoryOptions(form, proposal_.fields[static_cast<int>(StandardField::Category)]);
+    QHash<QString, int> rowOf;
+    QStandardItemModel* categories = categoryModel(options, proposal_.categories, rowOf, this);
     int proposed = 0;
     for (int i = 0; i < Categories::Count; ++i) {
-        const CategoryRow row = categoryRow(options, proposal_.categories[i]);
         auto* box = new QComboBox;
-        for (const ReviewOption& option : row.options)
-            box->addItem(option.text, option.value);
-        box->setCurrentIndex(row.selected);
+        box->setModel(categories);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setCurrentIndex(rowOf.value(proposal_.categories[i].value, 0));
         if (!proposal_.categories[i].value.isEmpty()) ++proposed;
         setRow(rfcats, i, fromCp1252(Categories::name(i)), box, current_.categories[i],
                ticks.categories[i]);
     }
     rfcatcount->setText(
         QStringLiteral("%1 of %2 categories got a proposal.").arg(proposed).arg(Categories::Count));
+    // A handful of proposals among every category is found at once when the rest stand aside.
+    rfcatfilter->setEnabled(proposed > 0);
+    rfcatfilter->setChecked(proposed > 0);
+    filterCategories();
 
     const QString charset = proposal_.charset;
     rfusecharset->setText(QStringLiteral("Encode the submission in the form's charset, %1")
@@ -244,4 +309,10 @@ EngineDefinition ReadFormDialog::result() const {
     taken.charset = rfusecharset->isChecked();
     taken.session = rfusesession->isChecked();
     return mergeReview(current_, proposal_, taken);
+}
+
+void ReadFormDialog::filterCategories() {
+    const bool onlyProposed = rfcatfilter->isChecked();
+    for (int i = 0; i < Categories::Count; ++i)
+        rfcats->setRowHidden(i, onlyProposed && proposal_.categories[i].value.isEmpty());
 }

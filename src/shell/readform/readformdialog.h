@@ -40,12 +40,18 @@ class ReadFormDialog : public QDialog {
     QListWidget* const rfextras;   // proposed extra fields, each ticked to take it
     QTableWidget* const rfcats;    // category, option, now in the editor, take it
     QLabel* const rfcatcount;      // "N of 143 categories got a proposal"
+    QCheckBox* const rfcatfilter;  // show only the categories with a proposal
     QCheckBox* const rfusecharset; // take the form's charset
     QCheckBox* const rfusesession; // open the add page first, with the fresh fields
     QLabel* const rfwarnings;
 
+    // A box lists at most this many of the form's choices; a field box takes any name typed.
+    static constexpr int MaxListedChoices = 1000;
+
   private:
     void showForm(int index);
+    // Hides the category rows without a proposal while the filter is ticked.
+    void filterCategories();
 
     PageReading reading_;
     bool setsCookie_;

@@ -11,16 +11,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include "files/atomicwrite.h"
 #include "shell/browser.h"
 #include "shell/guard.h"
+#include "shell/help/help.h"
+#include "shell/help/helptopics.h"
 #include "shell/messages.h"
 #include "testrun/basehref.h"
 #include "testrun/curlcommand.h"
 #include "testrun/exchangetext.h"
+#include "testrun/replyfiles.h"
 #include "testrun/testrecord.h"
 
 namespace {
@@ -60,11 +64,13 @@ ExchangeView::ExchangeView(QWidget* parent)
       copyCurlButton(button("copyCurlButton", QStringLiteral("Copy as curl"))),
       openInBrowserButton(button("openInBrowserButton", QStringLiteral("Open in Browser"))),
       saveReplyButton(button("saveReplyButton", QStringLiteral("Save Reply..."))) {
+    setProperty(HelpContextProperty, contextNumber(HelpTopic::Exchange));
+    copyCurlButton->setProperty(HelpContextProperty, contextNumber(HelpTopic::CopyAsCurl));
     testList->setObjectName("testList");
     testList->setAccessibleName(QStringLiteral("Tests of this run"));
     testList->setToolTip(QStringLiteral("The last tests of this run: engine, site, status and "
                                         "time. Pick one to see its exchange and its page."));
-    testList->setFixedWidth(125);
+    testList->setMinimumWidth(100);
     testList->setWordWrap(true);
     testList->setTextElideMode(Qt::ElideRight);
     testList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -83,16 +89,24 @@ ExchangeView::ExchangeView(QWidget* parent)
     buttons->addWidget(openInBrowserButton);
     buttons->addWidget(saveReplyButton);
     buttons->addStretch(1);
-    auto* right = new QVBoxLayout;
+    auto* details = new QWidget;
+    auto* right = new QVBoxLayout(details);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(2);
     right->addWidget(exchangeText, 1);
     right->addLayout(buttons);
+    // The user decides how much room the history takes; the details get what grows.
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName("exchangeSplitter");
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(testList);
+    splitter->addWidget(details);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({190, 400});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(4);
-    layout->addWidget(testList);
-    layout->addLayout(right, 1);
+    layout->addWidget(splitter);
 
     connect(testList, &QListWidget::currentRowChanged, this,
             [this](int row) { showTest(row, true); });
@@ -155,13 +169,23 @@ void ExchangeView::showTest(int row, bool byUser) {
     const TestRecord* test = pickedTest();
     QString text;
     if (test) {
-        for (const RequestRecord& request : test->requests)
-            text += ::exchangeText(request) + u'\n';
+        for (const RequestRecord& request : test->requests) {
+            // A request has its reply or its failure once it ends.
+            const bool underWay = request.failure.isEmpty() && request.exchange.replyHead.isEmpty();
+            if (underWay)
+                text += QStringLiteral("\u2500\u2500 %1: %2\n\nThe request is under way: what it "
+                                       "sends and receives shows here once it ends.\n\n")
+                            .arg(request.step,
+                                 QString::fromLatin1(request.url.toEncoded(QUrl::RemoveUserInfo)));
+            else
+                text += ::exchangeText(request) + u'\n';
+        }
     }
     exchangeText->setPlainText(text);
     if (byUser && test && test->lastRequest()) {
         const RequestRecord& request = *test->lastRequest();
-        emit pagePicked(request.body, headerValue(request, "Content-Type"), test->formAction);
+        emit pagePicked(request.body.bytes(), headerValue(request, "Content-Type"),
+                        test->formAction);
     }
 }
 
@@ -184,7 +208,7 @@ void ExchangeView::openInBrowser() {
     const TestRecord* test = pickedTest();
     const RequestRecord* request = pickedSubmission();
     if (!test || !request) return;
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/engbldr-reply-XXXXXX.html"));
+    QTemporaryFile file(replyFileTemplate(QDir::tempPath()));
     file.setAutoRemove(false);
     if (!file.open())
         throw UserError(QStringLiteral("Could not make a file for the browser in %1: %2")
@@ -195,7 +219,7 @@ void ExchangeView::openInBrowser() {
     const QByteArray charset =
         replyBodyText(request->body.left(1024), headerValue(*request, "Content-Type"))
             .charset.toLatin1();
-    if (!writeWholeFile(path, withBaseHref(request->body, test->formAction, charset)))
+    if (!writeWholeFile(path, withBaseHref(request->body.bytes(), test->formAction, charset)))
         throw UserError(QStringLiteral("Could not write the reply to %1 for the browser")
                             .arg(QDir::toNativeSeparators(path)));
     if (!Browser::open(QUrl::fromLocalFile(path)))
@@ -209,7 +233,7 @@ void ExchangeView::saveReply() {
     const QString path =
         chooseSavePath(window(), QDir::current().filePath(QStringLiteral("reply.html")));
     if (path.isEmpty()) return;
-    if (!writeWholeFile(path, request->body))
+    if (!writeWholeFile(path, request->body.bytes()))
         throw UserError(QStringLiteral("Could not save the reply to %1; the file was left as it "
                                        "was")
                             .arg(QDir::toNativeSeparators(path)));

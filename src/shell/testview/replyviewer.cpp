@@ -7,53 +7,15 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
-#include <QStringDecoder>
 #include <QTextCursor>
 
+#include "forms/pagedecode.h"
+#include "net/httpclient.h"
 #include "shell/browser.h"
 #include "shell/messages.h"
-#include "net/httpclient.h"
 
 namespace {
-
-// How far into a page its own charset declaration is looked for.
-constexpr qsizetype MetaScanBytes = 4096;
-
-QByteArray charsetOfHeader(const QByteArray& contentType) {
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray part = parts[i].trimmed();
-        const qsizetype equals = part.indexOf('=');
-        if (equals < 0 || part.left(equals).trimmed().toLower() != "charset") continue;
-        QByteArray value = part.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value.trimmed();
-    }
-    return {};
-}
-
-QByteArray charsetOfMeta(const QByteArray& body) {
-    static const QRegularExpression meta(
-        QStringLiteral(R"(<meta\b[^>]*?\bcharset\s*=\s*["']?\s*([A-Za-z0-9_.:+-]+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = meta.match(QString::fromLatin1(body.left(MetaScanBytes)));
-    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
-}
-
-// Browsers read the Latin-1 and ASCII labels as Windows-1252; engines' pages rely on that.
-QStringDecoder decoderFor(QByteArray label) {
-    label = label.trimmed().toLower();
-    static const QList<QByteArray> windows1252Labels = {
-        "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1",     "us-ascii",
-        "ascii",      "cp1252",    "x-cp1252",   "cp819",  "ibm819", "iso-ir-100"};
-    if (windows1252Labels.contains(label)) label = "windows-1252";
-    if (label.isEmpty()) return QStringDecoder();
-    return QStringDecoder(label.constData());
-}
 
 bool isWebScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -160,7 +122,7 @@ void ReplyViewer::showReply(const QByteArray& body, const QByteArray& contentTyp
     baseUrl_ = baseUrl;
     document()->setBaseUrl(baseUrl);
     const qsizetype shown = pageEnd(body, PageBytes);
-    setHtml(breakLongRuns(decodeReply(body.first(shown), contentTypeHeader)));
+    setHtml(breakLongRuns(decodePage(body.first(shown), contentTypeHeader).html));
     document()->setBaseUrl(baseUrl);
     if (shown < body.size()) noteCutOff(shown, body.size());
     verticalScrollBar()->setValue(0);
@@ -196,19 +158,6 @@ QMimeData* ReplyViewer::createMimeDataFromSelection() const {
         data->setHtml(html.remove(ZeroWidthSpace));
     }
     return data;
-}
-
-QString ReplyViewer::decodeReply(const QByteArray& body, const QByteArray& contentTypeHeader) {
-    if (const auto bom = QStringConverter::encodingForData(body)) {
-        QStringDecoder decoder(*bom);
-        return decoder.decode(body);
-    }
-    for (const QByteArray& label : {charsetOfHeader(contentTypeHeader), charsetOfMeta(body)}) {
-        QStringDecoder decoder = decoderFor(label);
-        if (decoder.isValid()) return decoder.decode(body);
-    }
-    QStringDecoder fallback = decoderFor("windows-1252");
-    return fallback.decode(body);
 }
 
 QImage ReplyViewer::placeholderImage() {

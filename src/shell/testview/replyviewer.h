@@ -23,14 +23,10 @@ class ReplyViewer : public QTextBrowser {
     static constexpr int LongestRun = 100;
 
     void clearPage();
-    // Shows the body exactly as received, up to PageBytes. Relative links and images resolve
-    // against baseUrl.
+    // Shows the body exactly as received, up to PageBytes, decoded as every page is read.
+    // Relative links and images resolve against baseUrl.
     void showReply(const QByteArray& body, const QByteArray& contentTypeHeader,
                    const QUrl& baseUrl);
-
-    // The text of a reply: by the charset of the header, else the page's own, else
-    // Windows-1252. A byte-order mark outranks both.
-    static QString decodeReply(const QByteArray& body, const QByteArray& contentTypeHeader);
 
     // Shown in place of an image while it loads and for any image that is not fetched.
     static QImage placeholderImage();
