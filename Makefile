@@ -31,6 +31,7 @@ bench: build
 	$(BUILD)/bench/bulk/engbldr_bulk_bench
 	$(BUILD)/bench/net/engbldr_net_bench
 	$(BUILD)/bench/hostile/engbldr_hostile_bench
+	$(BUILD)/bench/cli/engbldr_cli_bench
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build

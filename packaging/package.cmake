@@ -44,6 +44,10 @@ each site category. Each engine is saved as an INI file; the editor lists,
 loads and deletes saved engines, and tests an engine live by submitting
 one of your site profiles to it and showing the engine's reply.
 .
+The command-line program engbldr-cli lists, shows, tests and checks
+engines and reads add pages without a display, for scripts and
+scheduled checks.
+.
 A small demo engine (engbldr-demo-engine) and a sample workspace are
 included to try it out.")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)

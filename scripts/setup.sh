@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libgumbo-dev
   libcurl4-openssl-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core desktop-file-utils
-  dpkg-dev file appstream curl
+  dpkg-dev file appstream curl groff-base bsdutils
 )
 
 missing=()

@@ -42,6 +42,8 @@ done
 # workspace; nothing of the tests, the benchmarks or the build.
 {
   printf '%s\n' ./usr/bin/engbldr ./usr/bin/engbldr-demo-engine ./usr/bin/engbldr-desktop \
+    ./usr/bin/engbldr-cli ./usr/share/man/man1/engbldr-cli.1.gz \
+    ./usr/share/bash-completion/completions/engbldr-cli \
     ./usr/share/applications/example.tarnil.engbldr.desktop \
     ./usr/share/doc/engbldr/changelog.gz ./usr/share/doc/engbldr/copyright \
     ./usr/share/icons/hicolor/scalable/apps/engbldr.svg \
@@ -55,7 +57,7 @@ diff -u "$scratch/expected" "$scratch/packaged" || fail "the package holds other
 diff -r "$source/examples/workspace" "$root/usr/share/engbldr/examples/workspace" ||
   fail "the sample workspace differs from examples/workspace"
 
-for program in engbldr engbldr-demo-engine; do
+for program in engbldr engbldr-demo-engine engbldr-cli; do
   path="$root/usr/bin/$program"
   [[ $(file -b "$path") == *", stripped"* ]] || fail "$program is not stripped"
   if grep -Eq "RPATH|RUNPATH" <<<"$(readelf -d "$path")"; then fail "$program carries an RPATH"; fi
@@ -116,6 +118,22 @@ expect 2 err "unknown argument '--bogus'" engbldr --help --bogus
 expect 2 err "unknown argument '--bogus'" engbldr -platform offscreen --bogus
 expect 1 err "no display" engbldr
 expect 1 err "no display" engbldr -style Fusion
+expect 0 out "^engbldr-cli $version\$" engbldr-cli --version
+expect 0 out "^  3  the workspace cannot be read\$" engbldr-cli --help
+expect 0 out "junit" engbldr-cli check --help
+expect 2 err "unknown command 'bogus'" engbldr-cli bogus
+expect 3 err "does not exist" engbldr-cli list --workspace "$scratch/none"
+expect 0 out "^Demo Directory " engbldr-cli list --workspace "$root/usr/share/engbldr/examples/workspace"
+# The command-line program needs no window system at all.
+if readelf -d "$root/usr/bin/engbldr-cli" | grep -Eq "libQt6(Gui|Widgets)"; then
+  fail "engbldr-cli links a window library"
+fi
+# Its manual page reads without a warning; its completion is valid bash that completes.
+zcat "$root/usr/share/man/man1/engbldr-cli.1.gz" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>"$scratch/man.err"
+[ ! -s "$scratch/man.err" ] || fail "the manual page has faults: $(cat "$scratch/man.err")"
+completed=$(bash -c 'source "$1"; COMP_WORDS=(engbldr-cli ch); COMP_CWORD=1; _engbldr_cli; echo "${COMPREPLY[*]}"' \
+  _ "$root/usr/share/bash-completion/completions/engbldr-cli")
+[ "$completed" = check ] || fail "the completion offers '$completed' for 'ch'"
 expect 0 out "--port PORT" engbldr-demo-engine --help
 expect 2 err "not a port number: 'http'" engbldr-demo-engine --port http
 expect 2 err "not a port number: '70000'" engbldr-demo-engine --port 70000

@@ -35,20 +35,25 @@ std::optional<QString> EngineCheck::start(const QString& baseDir) {
     cancel();
     CatalogueRead catalogue = readCatalogue(baseDir);
     if (!catalogue.error.isEmpty()) return catalogue.error;
+    start(baseDir, catalogue.entries);
+    return std::nullopt;
+}
+
+void EngineCheck::start(const QString& baseDir, const QList<QByteArray>& names) {
+    cancel();
     baseDir_ = baseDir;
     // Save Engine enters a name once; a list edited by hand may hold one twice.
     names_.clear();
     QSet<QByteArray> seen;
-    for (QByteArray& name : catalogue.entries)
+    for (const QByteArray& name : names)
         if (!seen.contains(name)) {
             seen.insert(name);
-            names_.append(std::move(name));
+            names_.append(name);
         }
     nextToRead_ = 0;
     done_ = 0;
     running_ = true;
     reader_->start();
-    return std::nullopt;
 }
 
 void EngineCheck::cancel() {

@@ -45,6 +45,8 @@ class EngineCheck : public QObject {
     // Checks every engine of the catalogue below `baseDir`, ending any run first. The
     // message when the catalogue cannot be read; nothing is checked then.
     [[nodiscard]] std::optional<QString> start(const QString& baseDir);
+    // Checks the named engines, each once, in their order, ending any run first.
+    void start(const QString& baseDir, const QList<QByteArray>& names);
     // Stops every request; no row or signal of this run follows.
     void cancel();
     bool isRunning() const { return running_; }

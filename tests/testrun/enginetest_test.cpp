@@ -87,7 +87,8 @@ TEST_F(EngineTestRun, TheChecksBeforeATestStopWithTheirMessage) {
     EXPECT_FALSE(unsavedStop->error);
     const std::optional<TestStop> nameStop = run.check(badName);
     ASSERT_TRUE(nameStop);
-    EXPECT_EQ(nameStop->message, "'../Engine' is not a valid engine name.");
+    EXPECT_EQ(nameStop->message,
+              "'../Engine' is not a valid engine name: it may not hold the character /.");
     EXPECT_TRUE(nameStop->error);
     EXPECT_FALSE(run.check(input(action)));
     EXPECT_TRUE(events.isEmpty());

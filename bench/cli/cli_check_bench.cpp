@@ -1,0 +1,152 @@
+// engbldr-cli check against 20 local hosts (127.0.0.1 to 127.0.0.20) whose add pages each
+// answer after 50 ms, for 200 and for 2,000 engines. Prints the whole run's time against the
+// ideal (the total delay divided by the requests allowed at once), which must stay at or
+// below 1.5 for both, and the program's peak memory, which must stay flat: 2,000 engines may
+// take at most a few MiB more than 200. The program runs as a user runs it, a process of its
+// own writing JSON to a file; the hosts run in this process.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engines/enginefile.h"
+#include "files/listfile.h"
+#include "hostservers.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int Hosts = 20;
+constexpr int DelayMs = 50;
+constexpr int MaxRunning = 8; // the check's requests at once
+constexpr double RatioLimit = 1.5;
+constexpr double FlatLimitMiB = 4; // more peak memory for 2,000 engines than for 200
+constexpr int Counts[] = {200, 2000};
+
+// The add page of every engine: a form that fits its definition.
+const std::string Page = R"(<html><body><h1>Add your site</h1>
+<form method="post" action="/add.cgi"><table>
+<tr><td>Site address</td><td><input name="url"></td></tr>
+<tr><td>Title</td><td><input name="title"></td></tr>
+<tr><td>Description</td><td><textarea name="desc"></textarea></td></tr>
+<tr><td>E-mail</td><td><input name="email"></td></tr>
+<tr><td>Category</td><td><select name="cat"><option>Arts</option><option>Business</option>
+<option>Computers</option><option>Games</option><option>Health</option></select></td></tr>
+</table><input type="hidden" name="mode" value="add"><input type="submit" value="Add"></form>
+</body></html>)";
+
+// `count` engines spread over the hosts, one after another, each with its file.
+void writeWorkspace(const QString& baseDir, const HostServers& servers, int count) {
+    QDir(baseDir).mkdir(QStringLiteral("data"));
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i) {
+        EngineDefinition engine;
+        engine.name = "Engine" + QByteArray::number(i);
+        const int host = i % Hosts;
+        engine.addUrl = servers.url(host, "add.html").toEncoded();
+        engine.action = servers.url(host, "add.cgi").toEncoded();
+        engine.method = "POST";
+        engine.field(StandardField::Url) = "url";
+        engine.field(StandardField::Title) = "title";
+        engine.field(StandardField::Desc) = "desc";
+        engine.field(StandardField::Email) = "email";
+        engine.field(StandardField::Category) = "cat";
+        for (int c = 0; c < Categories::Count; ++c)
+            engine.categories[c] = "Business";
+        engine.extraFields = {"mode,add"};
+        if (writeEngineDefinition(definitionPath(baseDir, engine.name), engine)) std::exit(2);
+        names.append(engine.name);
+    }
+    if (writeListFile(cataloguePath(baseDir), names)) std::exit(2);
+}
+
+struct Run {
+    qint64 elapsedMs = -1;
+    long peakKiB = -1; // of the program's process alone
+    int exitCode = -1;
+};
+
+// Runs `engbldr-cli check --format json` with its output in `outPath`; the peak memory is
+// the child's own, as the kernel reports it when the child is reaped.
+Run runCheck(const QString& baseDir, const QString& outPath) {
+    const QByteArray program = ENGBLDR_CLI;
+    const QByteArray workspace = QFile::encodeName(baseDir);
+    const char* argv[] = {program.constData(),   "check", "--format", "json", "--workspace",
+                          workspace.constData(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                     QFile::encodeName(outPath).constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+        return run;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.elapsedMs = clock.elapsed();
+    run.peakKiB = usage.ru_maxrss;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    HostServers servers(
+        Hosts,
+        [](int, const httplib::Request&, httplib::Response& response) {
+            response.set_content(Page, "text/html");
+        },
+        std::chrono::milliseconds(DelayMs));
+    std::printf("engbldr-cli check: %d hosts, each page after %d ms, %d requests at once, 1 per "
+                "host\n",
+                Hosts, DelayMs, MaxRunning);
+    std::printf("%8s %9s %9s %7s %10s %6s\n", "engines", "time ms", "ideal ms", "ratio", "peak MiB",
+                "OK");
+    bool within = true;
+    long firstPeak = -1;
+    for (const int count : Counts) {
+        QTemporaryDir dir;
+        writeWorkspace(dir.path(), servers, count);
+        const QString out = dir.filePath(QStringLiteral("check.json"));
+        const Run run = runCheck(dir.path(), out);
+        QFile file(out);
+        const QJsonObject summary = file.open(QIODevice::ReadOnly)
+                                        ? QJsonDocument::fromJson(file.readAll())
+                                              .object()[QLatin1String("summary")]
+                                              .toObject()
+                                        : QJsonObject();
+        const int ok = summary[QLatin1String("ok")].toInt(-1);
+        const double ideal = double(count) * DelayMs / MaxRunning;
+        const double ratio = run.elapsedMs / ideal;
+        if (firstPeak < 0) firstPeak = run.peakKiB;
+        const double growthMiB = (run.peakKiB - firstPeak) / 1024.0;
+        const bool held =
+            run.exitCode == 0 && ok == count && ratio <= RatioLimit && growthMiB <= FlatLimitMiB;
+        within = within && held;
+        std::printf("%8d %9lld %9.0f %7.2f %10.1f %6d%s\n", count, run.elapsedMs, ideal, ratio,
+                    run.peakKiB / 1024.0, ok, held ? "" : "  << over the limit");
+    }
+    std::printf("limits: time <= %.1f x the ideal, peak memory at most %.0f MiB above 200 "
+                "engines' for 2,000: %s\n",
+                RatioLimit, FlatLimitMiB, within ? "within" : "EXCEEDED");
+    return within ? 0 : 1;
+}
