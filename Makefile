@@ -28,6 +28,7 @@ bench: build
 	$(BUILD)/bench/engbldr_window_bench
 	$(BUILD)/bench/replies/engbldr_reply_bench
 	$(BUILD)/bench/checkall/engbldr_checkall_bench
+	$(BUILD)/bench/bulk/engbldr_bulk_bench
 	$(BUILD)/bench/net/engbldr_net_bench
 	$(BUILD)/bench/hostile/engbldr_hostile_bench
 	$(BUILD)/bench/cli/engbldr_cli_bench

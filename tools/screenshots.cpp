@@ -1,11 +1,13 @@
 // Takes the pictures of the main window's pages that the README shows: the sample
 // workspace with "Demo Directory" loaded and a test answered by the demo engine.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -20,6 +22,7 @@
 #include "engines/enginefile.h"
 #include "engines/saveengine.h"
 #include "shell/checkall/checkallwindow.h"
+#include "shell/newengines/newengineswindow.h"
 #include "shell/messages.h"
 #include "shell/statusled.h"
 #include "shell/tmain.h"
@@ -170,6 +173,22 @@ int main(int argc, char* argv[]) {
                 settle(50);
             check->resize(900, 300);
             if (!save(*check, output, "check-all-engines")) result = 1;
+            check->close();
+
+            // New Engines from Addresses over the demo engine's pages and a line that holds
+            // no address.
+            window.findChild<QAction*>("actionNewEngines")->trigger();
+            auto* fresh = window.findChild<NewEnginesWindow*>("NewEnginesWindow");
+            fresh->addresses->setPlainText(QStringList{demo + "/", demo + "/guarded/add",
+                                                       "the forum's list, page 2",
+                                                       demo + "/closed/add.html"}
+                                               .join(u'\n'));
+            fresh->readButton->click();
+            QDeadlineTimer readAllDeadline(20000);
+            while (fresh->bulk()->isRunning() && !readAllDeadline.hasExpired())
+                settle(50);
+            fresh->resize(900, 560);
+            if (!save(*fresh, output, "new-engines")) result = 1;
         }
     }
     demoEngine.stop();

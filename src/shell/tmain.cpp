@@ -32,6 +32,7 @@
 #include "shell/engineloaddialog.h"
 #include "shell/testview/exchangeview.h"
 #include "shell/fieldspage.h"
+#include "shell/newengines/newengineswindow.h"
 #include "shell/guard.h"
 #include "shell/help/help.h"
 #include "shell/messages.h"
@@ -274,6 +275,17 @@ void Tmain::buildMenus() {
     engine->addSeparator();
     actionReadForm = action(engine, "actionReadForm", "&Read Form");
     actionCheckAllEngines = action(engine, "actionCheckAllEngines", "Check &All Engines...");
+    connect(action(engine, "actionNewEngines", "&New Engines from Addresses..."),
+            &QAction::triggered, this, [this] {
+                auto* window = findChild<NewEnginesWindow*>();
+                if (!window) {
+                    window = new NewEnginesWindow(baseDir_, this);
+                    window->setAttribute(Qt::WA_DeleteOnClose);
+                }
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("menuHelp");
     actionHelp = action(help, "actionHelp", "&Help");

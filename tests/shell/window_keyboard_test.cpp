@@ -57,7 +57,8 @@ TEST_F(KeyboardTest, EngineMenuHoldsTheCommandsWithTheirKeys) {
         {"actionTestEngine", "&Test Engine", {QKeySequence("Ctrl+T"), QKeySequence("F5")}},
         {"actionCancelTest", "&Cancel Test", {QKeySequence("Esc")}},
         {"actionReadForm", "&Read Form", {}},
-        {"actionCheckAllEngines", "Check &All Engines...", {}}};
+        {"actionCheckAllEngines", "Check &All Engines...", {}},
+        {"actionNewEngines", "&New Engines from Addresses...", {}}};
     auto* engineMenu = window().findChild<QMenu*>("menuEngine");
     ASSERT_NE(engineMenu, nullptr);
     QStringList inMenu;
