@@ -1,5 +1,7 @@
 #include "check/bulkread.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
@@ -7,7 +9,6 @@
 
 #include "engines/catalogue.h"
 #include "files/cp1252.h"
-#include "forms/pagedecode.h"
 #include "forms/review.h"
 
 namespace {
@@ -58,34 +59,6 @@ QString siteHost(const QUrl& url) {
 bool hostSaysLittle(const QUrl& url) {
     const QString host = url.host().toLower();
     return host.isEmpty() || host == u"localhost" || !QHostAddress(host).isNull();
-}
-
-// The few entities a title holds, as text.
-QString withEntitiesRead(QString text) {
-    static const QRegularExpression entity(
-        QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|apos|nbsp);"));
-    QString out;
-    qsizetype from = 0;
-    for (auto it = entity.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(text).mid(from, match.capturedStart() - from);
-        const QString name = match.captured(1);
-        if (name.startsWith(u'#')) {
-            const bool hex = name.size() > 1 && (name[1] == u'x');
-            const uint code = name.mid(hex ? 2 : 1).toUInt(nullptr, hex ? 16 : 10);
-            out += code > 0 && code < 0x110000
-                       ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
-                       : QString(QChar::ReplacementCharacter);
-        } else {
-            static const QHash<QString, QChar> named{{"amp", u'&'},   {"lt", u'<'},
-                                                     {"gt", u'>'},    {"quot", u'"'},
-                                                     {"apos", u'\''}, {"nbsp", u' '}};
-            out += named.value(name);
-        }
-        from = match.capturedEnd();
-    }
-    out += QStringView(text).mid(from);
-    return out;
 }
 
 // The text made a valid engine name: characters a file name cannot hold become blanks.
@@ -141,6 +114,13 @@ AddressList parseAddressList(const QString& text) {
     return list;
 }
 
+AddressFile readAddressFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path)};
+    return {QString::fromUtf8(file.readAll()), {}};
+}
+
 QString newEngineVerdictText(NewEngineVerdict verdict) {
     switch (verdict) {
     case NewEngineVerdict::Ready:
@@ -169,15 +149,6 @@ QByteArray proposeEngineName(const QUrl& page, const QString& title, const QSet<
         name = base + ' ' + QByteArray::number(n);
     if (numbered) numbered->insert(base.toLower(), n);
     return name;
-}
-
-QString pageTitle(const QByteArray& body, const QByteArray& contentType) {
-    static const QRegularExpression title(QStringLiteral("<title[^>]*>(.*?)</title"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = title.match(decodePage(body, contentType).html);
-    if (!match.hasMatch()) return {};
-    return withEntitiesRead(match.captured(1)).simplified();
 }
 
 namespace {
@@ -224,7 +195,11 @@ PageJudgement judgePage(const PageReading& reading, bool setsCookie,
         return judgement;
     }
     judgement.form = reading.chosen;
-    const FormProposal proposal = proposeDefinition(reading.forms[reading.chosen]);
+    // The chosen form is the one the review opens with: a reading made in the background
+    // brings its proposal along.
+    const FormProposal proposal = reading.firstProposal
+                                      ? *reading.firstProposal
+                                      : proposeDefinition(reading.forms[reading.chosen]);
     for (const QString& field : proposal.fields)
         judgement.fieldsFound += !field.isEmpty();
     if (proposal.action.isEmpty())
@@ -250,8 +225,8 @@ bool selectedByDefault(const NewEngineRow& row) {
 }
 
 BulkRead::BulkRead(QObject* parent) : QObject(parent), fetch_(new PoliteFetch(this)) {
-    connect(fetch_, &PoliteFetch::fetched, this,
-            [this](qsizetype index, const PageFetch::Page& page) { onFetched(index, page); });
+    connect(fetch_, &PoliteFetch::read, this,
+            [this](qsizetype index, const PoliteFetch::ReadPage& page) { onRead(index, page); });
     connect(fetch_, &PoliteFetch::failed, this,
             [this](qsizetype index, const QString& message) { onFailed(index, message); });
 }
@@ -293,7 +268,9 @@ void BulkRead::cancel() {
 void BulkRead::queueMore() {
     while (running_ && nextToQueue_ < addresses_.size() && fetch_->waiting() < QueueAhead) {
         const qsizetype index = nextToQueue_++;
-        fetch_->enqueue(index, QUrl(addresses_[index].address, QUrl::StrictMode));
+        const QUrl page(addresses_[index].address, QUrl::StrictMode);
+        // A page on a host that names no site is named after its title.
+        fetch_->enqueue(index, page, hostSaysLittle(page));
     }
 }
 
@@ -319,24 +296,20 @@ QByteArray BulkRead::takeName(const QUrl& page, const QString& title) {
     return name;
 }
 
-void BulkRead::onFetched(qsizetype index, const PageFetch::Page& page) {
+void BulkRead::onRead(qsizetype index, const PoliteFetch::ReadPage& page) {
     queueMore();
     NewEngineRow row = rowFor(index);
-    // Read here, as Check All Engines reads its pages: the slot already waits on the next page.
-    auto reading =
-        std::make_shared<PageReading>(readPage(page.body, page.contentType, page.address));
-    if (!reading->refusal.isEmpty()) {
+    const QUrl listed(row.address, QUrl::StrictMode);
+    const PageReading& reading = *page.reading;
+    if (!reading.refusal.isEmpty()) {
         row.verdict = NewEngineVerdict::Unreachable;
-        row.error = QStringLiteral("The add page was not read: %1").arg(reading->refusal);
-        row.engine.name = takeName(QUrl(row.address, QUrl::StrictMode), {});
+        row.error = QStringLiteral("The add page was not read: %1").arg(reading.refusal);
+        row.engine.name = takeName(listed, {});
         report(row);
         return;
     }
-    const QUrl listed(row.address, QUrl::StrictMode);
-    const QString title =
-        hostSaysLittle(listed) ? pageTitle(page.body, page.contentType) : QString();
-    row.engine.name = takeName(listed, title);
-    PageJudgement judgement = judgePage(*reading, page.setsCookie, row.engine);
+    row.engine.name = takeName(listed, page.title);
+    PageJudgement judgement = judgePage(reading, page.setsCookie, row.engine);
     row.verdict = judgement.verdict;
     row.form = judgement.form;
     row.fieldsFound = judgement.fieldsFound;
@@ -346,7 +319,7 @@ void BulkRead::onFetched(qsizetype index, const PageFetch::Page& page) {
             QStringLiteral("Line %1 is on the same host.").arg(addresses_[index].sameHostAs));
     row.engine = std::move(judgement.engine);
     row.setsCookie = page.setsCookie;
-    if (!reading->forms.isEmpty()) row.reading = std::move(reading);
+    if (!reading.forms.isEmpty()) row.reading = page.reading;
     report(row);
 }
 

@@ -40,6 +40,14 @@ struct AddressList {
 // address, or with one already listed, is skipped with the reason.
 AddressList parseAddressList(const QString& text);
 
+// The text of a file of addresses, read as UTF-8 (as spreadsheets export CSV), or why it
+// cannot be read.
+struct AddressFile {
+    QString text;
+    QString error;
+};
+AddressFile readAddressFile(const QString& path);
+
 enum class NewEngineVerdict {
     Ready,       // a form with an action and the URL and title fields found, nothing to check
     NeedsReview, // a form, but something the user should look at first
@@ -59,9 +67,6 @@ QString fieldsFoundText(int found);
 // name, so that a long list of pages of one title is named in linear time.
 QByteArray proposeEngineName(const QUrl& page, const QString& title, const QSet<QByteArray>& taken,
                              QHash<QByteArray, int>* numbered = nullptr);
-
-// The page's <title>, whitespace collapsed; empty when it has none.
-QString pageTitle(const QByteArray& body, const QByteArray& contentType);
 
 // What the Read Form review gives for form `form` of the page when the user takes its
 // proposals as they are ticked at first, starting from `current`.
@@ -126,7 +131,7 @@ class BulkRead : public QObject {
 
   private:
     void queueMore();
-    void onFetched(qsizetype index, const PageFetch::Page& page);
+    void onRead(qsizetype index, const PoliteFetch::ReadPage& page);
     void onFailed(qsizetype index, const QString& message);
     NewEngineRow rowFor(qsizetype index) const;
     QByteArray takeName(const QUrl& page, const QString& title);

@@ -5,21 +5,16 @@
 #include <QSet>
 #include <QTimer>
 
-#include <algorithm>
-
 #include "engines/catalogue.h"
 #include "net/pagefetch.h"
-#include "forms/pagereadtask.h"
 
-EngineCheck::EngineCheck(QObject* parent) : QObject(parent), reader_(new QTimer(this)) {
+EngineCheck::EngineCheck(QObject* parent)
+    : QObject(parent), fetch_(new PoliteFetch(this)), reader_(new QTimer(this)) {
     reader_->setInterval(0);
     connect(reader_, &QTimer::timeout, this, &EngineCheck::readSome);
-    for (Slot& slot : slots_) {
-        slot.fetch = new PageFetch(this);
-        connect(slot.fetch, &PageFetch::fetched, this, [this, &slot] { onFetched(slot); });
-        connect(slot.fetch, &PageFetch::failed, this,
-                [this, &slot](const QString& message) { onFailed(slot, message); });
-    }
+    fetch_->beforeStart = [this](qsizetype index, QUrl& url) { return beforeFetch(index, url); };
+    connect(fetch_, &PoliteFetch::read, this, &EngineCheck::onRead);
+    connect(fetch_, &PoliteFetch::failed, this, &EngineCheck::onFailed);
 }
 
 EngineCheck::~EngineCheck() {
@@ -27,8 +22,7 @@ EngineCheck::~EngineCheck() {
 }
 
 void EngineCheck::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes) {
-    for (Slot& slot : slots_)
-        slot.fetch->client()->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
+    fetch_->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
 }
 
 std::optional<QString> EngineCheck::start(const QString& baseDir) {
@@ -59,34 +53,28 @@ void EngineCheck::start(const QString& baseDir, const QList<QByteArray>& names) 
 void EngineCheck::cancel() {
     running_ = false;
     reader_->stop();
-    waiting_.clear();
-    for (QFutureWatcher<PageReading>* watcher : std::as_const(reading_)) {
-        // Its thread ends on its own; the reading is dropped.
-        watcher->disconnect(this);
-        watcher->future().cancel();
-        watcher->deleteLater();
-    }
-    reading_.clear();
-    for (Slot& slot : slots_)
-        if (slot.busy) {
-            slot.fetch->cancel();
-            release(slot);
-        }
+    fetch_->cancel();
+    inFlight_.clear();
 }
 
 void EngineCheck::readSome() {
-    for (int i = 0;
-         i < ReadsPerTurn && nextToRead_ < names_.size() && waiting_.size() < ReadAhead && running_;
+    for (int i = 0; i < ReadsPerTurn && nextToRead_ < names_.size() &&
+                    fetch_->waiting() < ReadAhead && running_;
          ++i) {
-        const QByteArray name = names_[nextToRead_++];
-        if (std::optional<EngineDefinition> engine = readDefinition(name)) {
-            waiting_.append({name, addPageOf(*engine).host().toLower()});
-            dispatch(); // the first requests go out while the rest is read
-        }
+        const qsizetype index = nextToRead_++;
+        // The first requests go out while the rest is read.
+        if (std::optional<EngineDefinition> engine = readDefinition(names_[index]))
+            fetch_->enqueue(index, addPageOf(*engine));
     }
     if (!running_) return;
-    if (nextToRead_ >= names_.size() || waiting_.size() >= ReadAhead) reader_->stop();
-    dispatch();
+    if (nextToRead_ >= names_.size() || fetch_->waiting() >= ReadAhead) reader_->stop();
+    finishIfDone();
+}
+
+void EngineCheck::readOnWhenRoom() {
+    if (running_ && nextToRead_ < names_.size() && fetch_->waiting() < ReadAhead &&
+        !reader_->isActive())
+        reader_->start();
 }
 
 std::optional<EngineDefinition> EngineCheck::readDefinition(const QByteArray& name) {
@@ -122,38 +110,20 @@ std::optional<EngineDefinition> EngineCheck::readDefinition(const QByteArray& na
     return engine;
 }
 
-bool EngineCheck::hostBusy(const QString& host) const {
-    return std::any_of(slots_.begin(), slots_.end(),
-                       [&](const Slot& slot) { return slot.busy && slot.host == host; });
-}
-
-void EngineCheck::dispatch() {
-    for (Slot& slot : slots_) {
-        if (!running_ || reading_.size() >= MaxReading) return;
-        if (slot.busy) continue;
-        // The first waiting engine whose host has no request running.
-        qsizetype next = 0;
-        while (next < waiting_.size() && hostBusy(waiting_[next].host))
-            ++next;
-        if (next == waiting_.size()) break;
-        const Waiting engine = waiting_.takeAt(next);
-        // Read again: only the running few definitions are held in memory.
-        std::optional<EngineDefinition> definition = readDefinition(engine.name);
-        if (!definition) continue;
-        slot.busy = true;
-        slot.name = engine.name;
-        slot.host = engine.host;
-        slot.engine = std::move(*definition);
-        slot.jar = {};
-        slot.clock.start();
-        emit started(slot.name);
-        slot.fetch->start(addPageOf(slot.engine), &slot.jar);
-    }
+bool EngineCheck::beforeFetch(qsizetype index, QUrl& url) {
+    if (!running_) return false;
     // Reading goes on once engines have left the queue.
-    if (running_ && nextToRead_ < names_.size() && waiting_.size() < ReadAhead &&
-        !reader_->isActive())
-        reader_->start();
-    finishIfDone();
+    readOnWhenRoom();
+    // Read again: only the running few definitions are held in memory.
+    std::optional<EngineDefinition> definition = readDefinition(names_[index]);
+    if (!definition) {
+        finishIfDone();
+        return false;
+    }
+    url = addPageOf(*definition);
+    inFlight_.insert(index, std::move(*definition));
+    emit started(names_[index]);
+    return running_;
 }
 
 void EngineCheck::finishIfDone() {
@@ -163,51 +133,26 @@ void EngineCheck::finishIfDone() {
     }
 }
 
-void EngineCheck::onFetched(Slot& slot) {
-    // The page is taken and the slot given to the next engine before the page is read, so
-    // that reading it overlaps the next request's wait. fetched() comes from the event loop:
-    // the fetch can start anew at once.
-    const PageFetch::Page page = slot.fetch->page();
-    const qint64 ms = slot.clock.elapsed();
-    const QByteArray name = slot.name;
-    const EngineDefinition engine = std::move(slot.engine);
-    release(slot);
-    auto* watcher = new QFutureWatcher<PageReading>(this);
-    reading_.append(watcher);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [=, this] { onRead(watcher, name, engine, page.address, ms); });
-    watcher->setFuture(readPageInBackground(page.body, page.contentType, page.address));
-    dispatch();
-}
-
-void EngineCheck::onRead(QFutureWatcher<PageReading>* watcher, const QByteArray& name,
-                         const EngineDefinition& engine, const QUrl& address, qint64 ms) {
-    reading_.removeOne(watcher);
-    watcher->deleteLater();
-    const PageReading reading = watcher->future().result();
-    if (!reading.refusal.isEmpty()) {
+void EngineCheck::onRead(qsizetype index, const PoliteFetch::ReadPage& page) {
+    const EngineDefinition engine = inFlight_.take(index);
+    const QByteArray& name = names_[index];
+    if (!page.reading->refusal.isEmpty()) {
         report({name, CheckVerdict::Unreachable,
-                QStringLiteral("The add page was not read: %1").arg(reading.refusal), ms});
+                QStringLiteral("The add page was not read: %1").arg(page.reading->refusal),
+                page.ms});
     } else {
-        const FormCheck check = compareWithPage(engine, reading, address);
-        report({name, check.verdict, check.details.join(QStringLiteral("; ")), ms});
+        const FormCheck check = compareWithPage(engine, *page.reading, page.address);
+        report({name, check.verdict, check.details.join(QStringLiteral("; ")), page.ms});
     }
-    dispatch();
+    readOnWhenRoom();
+    finishIfDone();
 }
 
-void EngineCheck::onFailed(Slot& slot, const QString& message) {
-    EngineCheckRow row{slot.name, CheckVerdict::Unreachable, message, slot.clock.elapsed()};
-    release(slot);
-    report(std::move(row));
-    // The client is still inside its own signal: the next request starts from the event loop.
-    QMetaObject::invokeMethod(this, &EngineCheck::dispatch, Qt::QueuedConnection);
-}
-
-void EngineCheck::release(Slot& slot) {
-    slot.busy = false;
-    slot.host.clear();
-    slot.engine = {};
-    slot.jar = {};
+void EngineCheck::onFailed(qsizetype index, const QString& message, qint64 ms) {
+    inFlight_.remove(index);
+    report({names_[index], CheckVerdict::Unreachable, message, ms});
+    readOnWhenRoom();
+    finishIfDone();
 }
 
 void EngineCheck::report(EngineCheckRow row) {

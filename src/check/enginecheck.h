@@ -3,20 +3,17 @@
 // compared, several pages at once but politely, each result reported as it comes.
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <array>
 #include <optional>
 
-#include "engines/enginefile.h"
-#include "net/cookiejar.h"
 #include "check/formcheck.h"
+#include "check/politefetch.h"
+#include "engines/enginefile.h"
 
-class PageFetch;
 class QTimer;
 
 struct EngineCheckRow {
@@ -29,15 +26,12 @@ struct EngineCheckRow {
 class EngineCheck : public QObject {
     Q_OBJECT
   public:
-    static constexpr int MaxRunning = 8; // requests at once
+    static constexpr int MaxRunning = PoliteFetch::MaxRunning; // requests at once
     // Definitions read per turn of the event loop, so a long catalogue never stalls it.
     static constexpr int ReadsPerTurn = 25;
     // Engines read ahead of their turn, so that the next request can go to a free host; the
     // rest of the catalogue waits unread, so memory stays the same however long it is.
     static constexpr int ReadAhead = 256;
-    // Pages fetched and waiting to be read on other threads, so that no page stalls the
-    // window; no further page is fetched while this many wait, so memory stays bounded.
-    static constexpr int MaxReading = MaxRunning;
 
     explicit EngineCheck(QObject* parent = nullptr);
     ~EngineCheck() override;
@@ -63,41 +57,24 @@ class EngineCheck : public QObject {
     void finished(); // every engine has its row
 
   private:
-    // An engine whose add page waits its turn; its definition is read again when it goes.
-    struct Waiting {
-        QByteArray name;
-        QString host;
-    };
-    struct Slot {
-        PageFetch* fetch = nullptr;
-        CookieJar jar;
-        QByteArray name;
-        QString host;
-        EngineDefinition engine;
-        QElapsedTimer clock;
-        bool busy = false;
-    };
-
     void readSome();
+    void readOnWhenRoom();
     // The engine's definition, or its row when it cannot be checked over the network.
     std::optional<EngineDefinition> readDefinition(const QByteArray& name);
-    void dispatch();
+    bool beforeFetch(qsizetype index, QUrl& url);
+    void onRead(qsizetype index, const PoliteFetch::ReadPage& page);
+    void onFailed(qsizetype index, const QString& message, qint64 ms);
     void finishIfDone();
-    bool hostBusy(const QString& host) const;
-    void onFetched(Slot& slot);
-    void onFailed(Slot& slot, const QString& message);
-    void onRead(QFutureWatcher<PageReading>* watcher, const QByteArray& name,
-                const EngineDefinition& engine, const QUrl& address, qint64 ms);
     void report(EngineCheckRow row);
-    void release(Slot& slot);
 
     QString baseDir_;
     QList<QByteArray> names_;
     qsizetype nextToRead_ = 0;
-    QList<Waiting> waiting_;
-    std::array<Slot, MaxRunning> slots_;
+    // The engines whose add page is being fetched or read, by their place in names_; the
+    // definition is read again when its turn comes, so only these few are held.
+    QHash<qsizetype, EngineDefinition> inFlight_;
+    PoliteFetch* fetch_;
     QTimer* reader_;
-    QList<QFutureWatcher<PageReading>*> reading_;
     int done_ = 0;
     bool running_ = false;
 };

@@ -1,6 +1,53 @@
 #include "check/politefetch.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 #include <algorithm>
+
+#include "forms/pagedecode.h"
+#include "forms/pagereadtask.h"
+
+namespace {
+
+// The few entities a title holds, as text.
+QString withEntitiesRead(QString text) {
+    static const QRegularExpression entity(
+        QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|apos|nbsp);"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = entity.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        const QString name = match.captured(1);
+        if (name.startsWith(u'#')) {
+            const bool hex = name.size() > 1 && (name[1] == u'x');
+            const uint code = name.mid(hex ? 2 : 1).toUInt(nullptr, hex ? 16 : 10);
+            out += code > 0 && code < 0x110000
+                       ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
+                       : QString(QChar::ReplacementCharacter);
+        } else {
+            static const QHash<QString, QChar> named{{"amp", u'&'},   {"lt", u'<'},
+                                                     {"gt", u'>'},    {"quot", u'"'},
+                                                     {"apos", u'\''}, {"nbsp", u' '}};
+            out += named.value(name);
+        }
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+} // namespace
+
+QString pageTitle(const QByteArray& body, const QByteArray& contentType) {
+    static const QRegularExpression title(QStringLiteral("<title[^>]*>(.*?)</title"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = title.match(decodePage(body, contentType).html);
+    if (!match.hasMatch()) return {};
+    return withEntitiesRead(match.captured(1)).simplified();
+}
 
 PoliteFetch::PoliteFetch(QObject* parent) : QObject(parent) {
     for (Slot& slot : slots_) {
@@ -20,8 +67,8 @@ void PoliteFetch::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes) {
         slot.fetch->client()->setLimitsForTests(idleTimeoutMs, maxReplyBytes);
 }
 
-void PoliteFetch::enqueue(qsizetype key, const QUrl& url) {
-    waiting_.append({key, url, url.host().toLower()});
+void PoliteFetch::enqueue(qsizetype key, const QUrl& url, bool withTitle) {
+    waiting_.append({key, url, url.host().toLower(), withTitle});
     dispatch();
 }
 
@@ -32,6 +79,13 @@ int PoliteFetch::running() const {
 void PoliteFetch::cancel() {
     ++generation_;
     waiting_.clear();
+    for (Reading& reading : reading_) {
+        // A reading under way ends on its own thread; its result is dropped.
+        reading.watcher->disconnect(this);
+        reading.source.cancel();
+        reading.watcher->deleteLater();
+    }
+    reading_.clear();
     for (Slot& slot : slots_)
         if (slot.busy) {
             slot.fetch->cancel();
@@ -45,47 +99,96 @@ bool PoliteFetch::hostBusy(const QString& host) const {
 }
 
 void PoliteFetch::dispatch() {
+    // beforeStart may queue pages, or cancel and start anew: that waits for this round.
+    if (dispatching_) {
+        dispatchAgain_ = true;
+        return;
+    }
+    dispatching_ = true;
+    do {
+        dispatchAgain_ = false;
+        dispatchRound();
+    } while (dispatchAgain_);
+    dispatching_ = false;
+}
+
+void PoliteFetch::dispatchRound() {
     const int generation = generation_;
     for (Slot& slot : slots_) {
-        if (slot.busy) continue;
-        // The first waiting page whose host has no request running.
-        qsizetype next = 0;
-        while (next < waiting_.size() && hostBusy(waiting_[next].host))
-            ++next;
-        if (next == waiting_.size()) break;
-        const Waiting page = waiting_.takeAt(next);
-        if (beforeStart && !beforeStart(page.key)) {
-            if (generation != generation_) return; // the caller cancelled meanwhile
-            continue;
+        while (!slot.busy) {
+            if (reading_.size() >= MaxReading) return;
+            // The first waiting page whose host has no request running.
+            qsizetype next = 0;
+            while (next < waiting_.size() && hostBusy(waiting_[next].host))
+                ++next;
+            if (next == waiting_.size()) return;
+            Waiting page = waiting_.takeAt(next);
+            const bool go = !beforeStart || beforeStart(page.key, page.url);
+            if (generation != generation_) {
+                // The caller cancelled meanwhile, and may have queued a new run.
+                dispatchAgain_ = true;
+                return;
+            }
+            if (!go) continue;
+            slot.busy = true;
+            slot.key = page.key;
+            slot.host = page.host;
+            slot.withTitle = page.withTitle;
+            slot.jar = {};
+            slot.clock.start();
+            slot.fetch->start(page.url, &slot.jar);
         }
-        slot.busy = true;
-        slot.key = page.key;
-        slot.host = page.host;
-        slot.jar = {};
-        slot.clock.start();
-        slot.fetch->start(page.url, &slot.jar);
     }
 }
 
 void PoliteFetch::onFetched(Slot& slot) {
-    // fetched() comes from the event loop: the fetch can start anew at once.
-    const PageFetch::Page page = slot.fetch->page();
-    const qint64 ms = slot.clock.elapsed();
+    // The slot serves the next page while this one is read. fetched() comes from the event
+    // loop: the fetch can start anew at once.
+    const PageFetch::Page& fetched = slot.fetch->page();
+    ReadPage page{fetched.address, fetched.contentType, fetched.setsCookie, slot.clock.elapsed(),
+                  {}, {}};
+    const QByteArray titleFrom = slot.withTitle ? fetched.body : QByteArray();
     const qsizetype key = slot.key;
+    QFuture<PageReading> source =
+        readPageInBackground(fetched.body, fetched.contentType, fetched.address);
     release(slot);
+    auto* watcher = new QFutureWatcher<ReadPage>(this);
+    reading_.append({watcher, source});
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+        onRead(watcher, key);
+    });
+    // The title is found on the reading's thread too.
+    watcher->setFuture(source.then([page = std::move(page), titleFrom](PageReading reading) {
+        ReadPage read = page;
+        read.reading = std::make_shared<const PageReading>(std::move(reading));
+        if (!titleFrom.isEmpty()) read.title = pageTitle(titleFrom, read.contentType);
+        return read;
+    }));
     dispatch();
-    emit fetched(key, page, ms);
+}
+
+void PoliteFetch::onRead(QFutureWatcher<ReadPage>* watcher, qsizetype key) {
+    reading_.removeIf([watcher](const Reading& r) { return r.watcher == watcher; });
+    watcher->deleteLater();
+    QFuture<ReadPage> future = watcher->future();
+    // Only a cancel, which disconnects first, leaves a reading without its result.
+    if (future.resultCount() > 0) emit read(key, future.takeResult());
+    dispatch();
 }
 
 void PoliteFetch::onFailed(Slot& slot, const QString& message) {
     const qint64 ms = slot.clock.elapsed();
     const qsizetype key = slot.key;
-    release(slot);
-    // The client is still inside its own signal: the next request starts from the event loop.
+    // The client is still inside its own signal: the slot serves again from the event loop,
+    // whatever the caller does on hearing of the failure. Its host is free at once.
+    slot.key = -1;
+    slot.host.clear();
     QMetaObject::invokeMethod(
         this,
-        [this, generation = generation_] {
-            if (generation == generation_) dispatch();
+        [this, &slot, generation = generation_] {
+            if (generation != generation_) return; // cancel() released it
+            release(slot);
+            dispatch();
         },
         Qt::QueuedConnection);
     emit failed(key, message, ms);
@@ -95,5 +198,6 @@ void PoliteFetch::release(Slot& slot) {
     slot.busy = false;
     slot.key = -1;
     slot.host.clear();
+    slot.withTitle = false;
     slot.jar = {};
 }

@@ -15,6 +15,7 @@ struct CommandInfo {
     const char* usage;
     const char* summary;
     const char* options; // the subcommand's own options, as the help lists them
+    const char* otherUsage = nullptr; // a second way to call it
 };
 
 const std::array<CommandInfo, 5> Commands{{
@@ -37,9 +38,18 @@ const std::array<CommandInfo, 5> Commands{{
     {Command::ReadForm, "read-form", 1, 1, "read-form URL [--save NAME [--replace]]",
      "Read the add page at URL as Read Form does and print what its form proposes: the\n"
      "forms, the chosen one, action, method, charset, the control for each standard field,\n"
-     "the extra fields, the categories' options and the warnings.",
+     "the extra fields, the categories' options and the warnings.\n"
+     "With --from-file, read every add page listed in FILE as New Engines from Addresses\n"
+     "does (at most 8 pages at once, one per host) and print a line for each: the proposed\n"
+     "name, the verdict, the standard fields found and the warnings. Lines that hold no\n"
+     "address are listed as skipped, with the reason.",
      "  --save NAME      save the proposal as the new engine NAME\n"
-     "  --replace        with --save, replace the engine NAME when it exists\n"},
+     "  --replace        with --save, replace the engine NAME when it exists\n"
+     "  --from-file FILE read the add pages listed in FILE: one address a line, or the\n"
+     "                   rows of a CSV file; - reads the standard input\n"
+     "  --save           with --from-file, save the Ready pages as new engines, as Save\n"
+     "                   Selected saves them (not those on a host listed before)\n",
+     "read-form --from-file FILE [--save]"},
 }};
 
 const CommandInfo* infoOf(Command command) {
@@ -57,7 +67,9 @@ const CommandInfo* infoNamed(const QString& name) {
 const char* const ExitCodes = "Exit codes:\n"
                               "  0  all well\n"
                               "  1  a test failed, or an engine is Changed, Unreachable or Cannot "
-                              "read\n"
+                              "read,\n"
+                              "     or an add page could not be read or has no form, or an engine\n"
+                              "     could not be saved\n"
                               "  2  bad usage: an unknown option, a missing argument, a NAME or "
                               "SITE\n"
                               "     that names nothing\n"
@@ -72,16 +84,22 @@ const char* const CommonOptions =
     "  --version        show the version and exit\n";
 
 // An option that takes a value, and where the value goes.
-QString* valueTarget(Arguments& arguments, const QString& name, Command command) {
+QString* valueTarget(Arguments& arguments, const QString& name, Command command, bool listed) {
     if (name == QLatin1String("--workspace")) return &arguments.workspace;
     if (command == Command::Test && name == QLatin1String("--site")) return &arguments.site;
     if (command == Command::Test && name == QLatin1String("--reply")) return &arguments.replyFile;
-    if (command == Command::ReadForm && name == QLatin1String("--save")) return &arguments.saveName;
+    if (command == Command::ReadForm && name == QLatin1String("--from-file"))
+        return &arguments.fromFile;
+    if (command == Command::ReadForm && !listed && name == QLatin1String("--save"))
+        return &arguments.saveName;
     return nullptr;
 }
 
-// A switch, and the flag it sets.
-bool* flagTarget(Arguments& arguments, const QString& name, Command command) {
+// A switch, and the flag it sets. `listed`: read-form reads a list, where --save names no
+// engine.
+bool* flagTarget(Arguments& arguments, const QString& name, Command command, bool listed) {
+    if (command == Command::ReadForm && listed && name == QLatin1String("--save"))
+        return &arguments.saveReady;
     if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) return &arguments.quiet;
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) return &arguments.help;
     if (name == QLatin1String("--version")) return &arguments.version;
@@ -111,6 +129,13 @@ Parsed parseArguments(const QStringList& line) {
         parsed.error = reason;
         return parsed;
     };
+    // Whether --save takes a name depends on --from-file, which may stand after it.
+    bool listed = false;
+    for (const QString& word : line) {
+        if (word == QLatin1String("--")) break;
+        listed = listed || word == QLatin1String("--from-file") ||
+                 word.startsWith(QLatin1String("--from-file="));
+    }
 
     for (int i = 0; i < line.size(); ++i) {
         const QString& word = line[i];
@@ -145,12 +170,12 @@ Parsed parseArguments(const QStringList& line) {
             formatGiven = true;
             continue;
         }
-        if (bool* flag = flagTarget(arguments, name, arguments.command)) {
+        if (bool* flag = flagTarget(arguments, name, arguments.command, listed)) {
             if (value) return refuse(QStringLiteral("the option '%1' takes no value").arg(name));
             *flag = true;
             continue;
         }
-        if (QString* target = valueTarget(arguments, name, arguments.command)) {
+        if (QString* target = valueTarget(arguments, name, arguments.command, listed)) {
             if (!value) {
                 if (i + 1 >= line.size())
                     return refuse(QStringLiteral("the option '%1' needs a value").arg(name));
@@ -178,6 +203,19 @@ Parsed parseArguments(const QStringList& line) {
     if (arguments.help || arguments.version) return parsed;
     const CommandInfo* info = infoOf(arguments.command);
     if (!info) return refuse(QStringLiteral("no command given"));
+    if (arguments.command == Command::ReadForm && listed) {
+        if (arguments.fromFile.isEmpty())
+            return refuse(QStringLiteral("the option '--from-file' needs a value"));
+        if (!positional.isEmpty())
+            return refuse(
+                QStringLiteral("unexpected argument '%1': '--from-file' reads the addresses "
+                               "of its file")
+                    .arg(positional.first()));
+        if (arguments.replace)
+            return refuse(QStringLiteral("the option '--replace' does not go with "
+                                         "'--from-file': its names never replace an engine"));
+        return parsed;
+    }
     if (positional.size() < info->minNames)
         return refuse(info->command == Command::ReadForm ? QStringLiteral("no address given")
                                                          : QStringLiteral("no engine name given"));
@@ -201,8 +239,11 @@ QString helpText(Command command) {
             "scheduled checks and machines without a display.\n"
             "\n"
             "Commands:\n");
-        for (const CommandInfo& each : Commands)
+        for (const CommandInfo& each : Commands) {
             text += QStringLiteral("  %1\n").arg(QString::fromLatin1(each.usage));
+            if (each.otherUsage)
+                text += QStringLiteral("  %1\n").arg(QString::fromLatin1(each.otherUsage));
+        }
         text +=
             QStringLiteral("\nOptions of every command:\n") +
             QString::fromLatin1(CommonOptions).arg(QStringLiteral(" (check: also junit)")) +
@@ -210,8 +251,12 @@ QString helpText(Command command) {
             QString::fromLatin1(ExitCodes);
         return text;
     }
-    QString text = QStringLiteral("Usage: engbldr-cli %1 [OPTION]...\n%2\n\nOptions:\n")
-                       .arg(QString::fromLatin1(info->usage), QString::fromLatin1(info->summary));
+    QString text = QStringLiteral("Usage: engbldr-cli %1 [OPTION]...\n")
+                       .arg(QString::fromLatin1(info->usage));
+    if (info->otherUsage)
+        text += QStringLiteral("  or:  engbldr-cli %1 [OPTION]...\n")
+                    .arg(QString::fromLatin1(info->otherUsage));
+    text += QString::fromLatin1(info->summary) + QStringLiteral("\n\nOptions:\n");
     text += QString::fromLatin1(info->options);
     text += QString::fromLatin1(CommonOptions)
                 .arg(command == Command::Check ? QStringLiteral(", or junit") : QString());

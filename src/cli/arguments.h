@@ -10,7 +10,8 @@ namespace Cli {
 // What the program's exit code says; the help and the man page list them.
 enum Exit {
     AllWell = 0,
-    Failed = 1,             // a test failed; an engine is Changed, Unreachable or Cannot read
+    Failed = 1, // a test failed; an engine is Changed, Unreachable or Cannot read; an add page
+                // could not be read or has no form; an engine could not be saved
     BadUsage = 2,           // an unknown option, a missing argument, a name that names nothing
     WorkspaceUnreadable = 3 // the workspace folder or its catalogue cannot be read
 };
@@ -34,6 +35,10 @@ struct Arguments {
     // read-form
     QString saveName;
     bool replace = false;
+    // read-form --from-file: the list of add pages ("-" for the standard input), and whether
+    // the Ready ones are saved as Save Selected saves them
+    QString fromFile;
+    bool saveReady = false;
 };
 
 struct Parsed {

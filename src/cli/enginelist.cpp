@@ -85,8 +85,13 @@ int runList(const Arguments& arguments, const QString& baseDir) {
 
 int runShow(const Arguments& arguments, const QString& baseDir) {
     const std::optional<QByteArray> name = toCp1252(arguments.names.first());
-    const NamedEngine read =
-        readNamedEngine(baseDir, name.value_or(toCp1252Lossy(arguments.names.first())));
+    if (!name) {
+        // No file can hold the name: it names nothing, as the window says.
+        printError(QStringLiteral("engbldr-cli: %1\n")
+                       .arg(unencodableEngineNameMessage(arguments.names.first())));
+        return BadUsage;
+    }
+    const NamedEngine read = readNamedEngine(baseDir, *name);
     if (!read.engine) {
         printError(QStringLiteral("engbldr-cli: %1\n").arg(read.error));
         return read.missing ? BadUsage : Failed;

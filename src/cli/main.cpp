@@ -30,9 +30,11 @@ int main(int argc, char* argv[]) {
     // As in the window: every request goes through the system's proxy settings.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
-    // Reading an add page needs no workspace unless its proposal is saved.
+    // Reading an add page needs no workspace unless its proposal is saved; a list's names
+    // keep clear of the workspace's engines.
     QString baseDir;
-    if (arguments.command != Command::ReadForm || !arguments.saveName.isEmpty()) {
+    if (arguments.command != Command::ReadForm || !arguments.saveName.isEmpty() ||
+        !arguments.fromFile.isEmpty()) {
         const Workspace workspace = openWorkspace(arguments.workspace);
         if (!workspace.error.isEmpty()) {
             printError(QStringLiteral("engbldr-cli: %1\n").arg(workspace.error));
@@ -48,7 +50,8 @@ int main(int argc, char* argv[]) {
     case Command::Check:
         return runCheck(arguments, baseDir);
     case Command::ReadForm:
-        return runReadForm(arguments, baseDir);
+        return arguments.fromFile.isEmpty() ? runReadForm(arguments, baseDir)
+                                            : runReadList(arguments, baseDir);
     case Command::Test:
         return runTest(arguments, baseDir);
     case Command::None:

@@ -88,8 +88,8 @@ EngineDefinition acceptedReview(const PageForm& form, const FormProposal& propos
 std::optional<QString> saveRefusal(const Arguments& arguments, const QString& baseDir,
                                    QByteArray& name) {
     const std::optional<QByteArray> bytes = toCp1252(arguments.saveName);
-    if (!bytes || !isValidEngineName(*bytes))
-        return invalidEngineNameMessage(bytes.value_or(toCp1252Lossy(arguments.saveName)));
+    if (!bytes) return unencodableEngineNameMessage(arguments.saveName);
+    if (!isValidEngineName(*bytes)) return invalidEngineNameMessage(*bytes);
     name = *bytes;
     if (arguments.replace) return std::nullopt;
     const CatalogueRead catalogue = readCatalogue(baseDir);

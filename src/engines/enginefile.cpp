@@ -116,6 +116,15 @@ QString invalidEngineNameMessage(const QByteArray& engineName) {
     return reason.isEmpty() ? name + '.' : name + QStringLiteral(": ") + reason + '.';
 }
 
+QString unencodableEngineNameMessage(const QString& typed) {
+    for (const QChar c : typed)
+        if (!toCp1252(QString(c)))
+            return QStringLiteral("'%1' is not a valid engine name: it may not hold the "
+                                  "character %2.")
+                .arg(typed, c.isSurrogate() ? QStringLiteral("beyond Windows-1252") : QString(c));
+    return invalidEngineNameMessage(toCp1252Lossy(typed));
+}
+
 std::optional<int> parseCount(const QByteArray& text) {
     qsizetype pos = 0;
     bool negative = false;

@@ -74,6 +74,10 @@ QString definitionPath(const QString& baseDir, const QByteArray& engineName);
 bool isValidEngineName(const QByteArray& engineName);
 // "'NAME' is not a valid engine name."
 QString invalidEngineNameMessage(const QByteArray& engineName);
+// The same refusal for a typed name that Windows-1252 cannot hold: it names the first
+// character that has no place there, or says it is beyond Windows-1252 when it is not even
+// one character of the window's text.
+QString unencodableEngineNameMessage(const QString& typed);
 
 // A count as stored in the file: an optional sign and decimal digits, within int range.
 std::optional<int> parseCount(const QByteArray& text);

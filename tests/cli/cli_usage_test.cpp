@@ -207,10 +207,26 @@ TEST_F(CliTest, ShowsOneDefinitionWhole) {
                                QDir::toNativeSeparators(base).toUtf8() + "\n");
     EXPECT_EQ(runCli({"show", "../data/First"}, base).exitCode, 2);
     // A name that an engine file cannot hold names no engine.
-    const CliResult greek = runCli({"show", "\u03a9"}, base);
-    EXPECT_EQ(greek.exitCode, 2);
-    EXPECT_TRUE(greek.err.startsWith("engbldr-cli: '?' is not a valid engine name"))
-        << greek.err.constData();
+    // The window's words: the character itself, or "beyond Windows-1252" for one that the
+    // window's text holds as two halves.
+    const struct {
+        const char* name;
+        const char* said;
+    } unencodable[] = {
+        {"\u03a9", "'\u03a9' is not a valid engine name: it may not hold the character \u03a9."},
+        {"A\U0001F600", "'A\U0001F600' is not a valid engine name: it may not hold the "
+                        "character beyond Windows-1252."},
+    };
+    for (const auto& each : unencodable) {
+        const CliResult greek = runCli({"show", QString::fromUtf8(each.name)}, base);
+        EXPECT_EQ(greek.exitCode, 2);
+        EXPECT_EQ(greek.err, QByteArray("engbldr-cli: ") + each.said + "\n");
+        const CliResult save = runCli(
+            {"read-form", "http://x.example/", "--save", QString::fromUtf8(each.name)}, base);
+        EXPECT_EQ(save.exitCode, 2);
+        EXPECT_TRUE(save.err.startsWith(QByteArray("engbldr-cli: ") + each.said + "\n"))
+            << save.err.constData();
+    }
 }
 
 } // namespace

@@ -249,6 +249,28 @@ TEST_F(CheckAllWindowTest, EnginesInProgressShowCheckingUntilTheirVerdict) {
               (QStringList{"Engine0", "Engine1", "Engine2"}));
 }
 
+// A row selected while its engine is being checked offers Update from page once its verdict
+// is Changed.
+TEST_F(CheckAllWindowTest, TheSelectedRowsVerdictEnablesUpdateFromPage) {
+    std::atomic<bool> release = false;
+    HostServers servers(1, [&release](int, const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(10ms);
+        response.set_content(CheckPages::fittingPage("/new.cgi").toStdString(), "text/html");
+    });
+    CheckPages::save(workspace.path(), CheckPages::engine("Moved", servers.url(0, "add.html"),
+                                                          servers.url(0, "add.cgi")));
+    CheckAllWindow* check = openCheck();
+    ASSERT_TRUE(check);
+    QTRY_COMPARE_WITH_TIMEOUT(check->table->rowCount(), 1, 5000);
+    check->table->selectRow(0);
+    EXPECT_FALSE(check->updateButton->isEnabled());
+    release = true;
+    QTRY_COMPARE_WITH_TIMEOUT(check->status->text(), QString("Done: 1 engines checked"), 10000);
+    EXPECT_EQ(column(*check, CheckAllWindow::VerdictColumn), QStringList{"Changed"});
+    EXPECT_TRUE(check->updateButton->isEnabled());
+}
+
 TEST_F(CheckAllWindowTest, CancelTakesAwayTheRowsStillChecking) {
     std::atomic<bool> release = false;
     HostServers servers(1, [&release](int, const httplib::Request&, httplib::Response& response) {

@@ -194,6 +194,9 @@ void CheckAllWindow::dropCheckingRows() {
 void CheckAllWindow::addRow(const EngineCheckRow& row) {
     fillRow(row.engine, verdictText(row.verdict), urgency(row.verdict), int(row.verdict),
             row.details, row.ms);
+    // The verdict may come to the row the user has selected while it was being checked:
+    // replacing its cells tells the selection nothing.
+    selectionChanged();
     showProgress();
 }
 

@@ -169,10 +169,9 @@ void NewEnginesWindow::closeEvent(QCloseEvent* event) {
 }
 
 void NewEnginesWindow::openFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UserError(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
-    addresses->setPlainText(QString::fromUtf8(file.readAll()));
+    const AddressFile file = readAddressFile(path);
+    if (!file.error.isEmpty()) throw UserError(file.error);
+    addresses->setPlainText(file.text);
 }
 
 void NewEnginesWindow::readPages() {
@@ -252,7 +251,7 @@ void NewEnginesWindow::nameEdited(QTableWidgetItem* item) {
     };
     if (!name || !isValidEngineName(*name) || name->isEmpty()) {
         restore();
-        throw UserError(invalidEngineNameMessage(name ? *name : toCp1252Lossy(text)));
+        throw UserError(name ? invalidEngineNameMessage(*name) : unencodableEngineNameMessage(text));
     }
     bool replace = false;
     if (existingNames().contains(name->toLower()) ||
