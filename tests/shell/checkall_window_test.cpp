@@ -154,7 +154,9 @@ TEST_F(CheckAllWindowTest, DoubleClickOpensTheEngineAndUpdateFromPageFillsTheEdi
     saveEngines();
     CheckAllWindow* check = openCheck();
     ASSERT_TRUE(check);
-    QTRY_COMPARE_WITH_TIMEOUT(check->table->rowCount(), 3, 10000);
+    // Every verdict in: an engine being read has its row, "Checking..." in place of its
+    // verdict, before its page is read.
+    QTRY_COMPARE_WITH_TIMEOUT(check->status->text(), QString("Done: 3 engines checked"), 10000);
 
     const int fits = rowOf(*check, "Fits");
     const QRect cell = check->table->visualRect(check->table->model()->index(fits, 0));
