@@ -156,6 +156,10 @@ TEST_F(NewEnginesWindowTest, ReadsAFileOfAddressesReviewsRenamesAndSaves) {
     w->table->item(first, NewEnginesWindow::NameColumn)->setText("a/b");
     EXPECT_EQ(cell(*w, first, NewEnginesWindow::NameColumn), "First Links");
     EXPECT_EQ(messages.texts().last(), invalidEngineNameMessage("a/b"));
+    w->table->item(first, NewEnginesWindow::NameColumn)->setText("\u03a9 Links");
+    EXPECT_EQ(cell(*w, first, NewEnginesWindow::NameColumn), "First Links");
+    EXPECT_EQ(messages.texts().last(), "'\u03a9 Links' is not a valid engine name: it may not "
+                                       "hold the character \u03a9.");
     messages.answerQuestionsWith(true);
     w->table->item(first, NewEnginesWindow::NameColumn)->setText("Existing");
     EXPECT_EQ(w->definitionAt(first).name, "Existing");
