@@ -370,12 +370,6 @@ FieldMapping mapFields(const PageForm& form) {
 
 namespace {
 
-bool hasAnyWord(const QStringList& words, std::initializer_list<const char*> wanted) {
-    for (const char* w : wanted)
-        if (words.contains(QLatin1StringView(w))) return true;
-    return false;
-}
-
 bool looksRandom(const QString& value) {
     if (value.size() < 16) return false;
     bool letter = false, digit = false;
