@@ -33,7 +33,7 @@ const char* const RealWorldFixtures[] = {
     "rw-heinercms-german",       "rw-searchengine-insert-site", "rw-urlmanager-placeholders",
     "rw-java-directory-suggest", "rw-wp-directory-listing",     "rw-feed-list-add",
     "rw-rails-teamlinklog",      "rw-pentamedia-submit",        "rw-jsp-cadastrar-site-pt",
-    "rw-zotonic-module-submit",  "rw-aspnetcore-monerica",
+    "rw-zotonic-module-submit",  "rw-aspnetcore-monerica",      "rw-mosets-tree-addlisting",
 };
 
 QByteArray readFile(const QString& path) {
