@@ -489,8 +489,7 @@ QList<FormEntry> withTicks(const QList<FormEntry>& entries, const PageForm& form
     int next = 0;
     auto tickBefore = [&](int control) {
         for (; next < control; ++next)
-            if (ticked[next])
-                all.append({form.controls[next].name, form.controls[next].value, next});
+            if (ticked[next]) all.append({form.controls[next].name, form.controls[next].value, next});
     };
     for (const FormEntry& entry : entries) {
         tickBefore(entry.control);
