@@ -132,11 +132,9 @@ bool namesTheListing(const FormControl& c, const QString& ownName) {
     if (wordsOf(ownName) != bare) return false;
     const QStringList label = wordsOf(c.label);
     if (!label.isEmpty() && label != bare) return false;
-    const QStringList hint = wordsOf(c.placeholder + u' ' + c.title + u' ' + c.ariaLabel);
-    for (const char* thing : {"project", "site", "website", "product", "app", "tool", "service",
-                              "startup", "listing", "brand"})
-        if (hint.contains(QLatin1StringView(thing))) return true;
-    return false;
+    return hasAnyWord(wordsOf(c.placeholder + u' ' + c.title + u' ' + c.ariaLabel),
+                      {"project", "site", "website", "product", "app", "tool", "service", "startup",
+                       "listing", "brand"});
 }
 
 std::vector<Candidate> candidatesOf(const PageForm& form) {
