@@ -125,16 +125,18 @@ bool isTrap(const FormControl& c) {
 }
 
 // "Name" alone is a person's name or the name of what is listed; a hint that calls it a
-// project's, a site's or a product's name ("Company or project name") says it is the latter,
-// which a directory shows as the listing's title.
+// project's, a site's or a link's name ("Company or project name", "Naam van de link") says it
+// is the latter, which a directory shows as the listing's title.
 bool namesTheListing(const FormControl& c, const QString& ownName) {
-    static const QStringList bare{QStringLiteral("name")};
-    if (wordsOf(ownName) != bare) return false;
+    auto bare = [](const QStringList& words) {
+        return words.size() == 1 && hasAnyWord(words, {"name", "naam", "nom", "nome", "nombre"});
+    };
+    if (!bare(wordsOf(ownName))) return false;
     const QStringList label = wordsOf(c.label);
-    if (!label.isEmpty() && label != bare) return false;
+    if (!label.isEmpty() && !bare(label)) return false;
     return hasAnyWord(wordsOf(c.placeholder + u' ' + c.title + u' ' + c.ariaLabel),
                       {"project", "site", "website", "product", "app", "tool", "service", "startup",
-                       "listing", "brand"});
+                       "listing", "brand", "link"});
 }
 
 std::vector<Candidate> candidatesOf(const PageForm& form) {

@@ -119,6 +119,9 @@ const FieldCase FieldCases[] = {
     {"NameOfTheProjectIsTheTitle",
      {.name = "Name", .label = "Name", .placeholder = "Company or project name"},
      "TITLE"},
+    {"DutchNameOfTheLinkIsTheTitle",
+     {.name = "name", .label = "Naam:", .placeholder = "Naam van de link."},
+     "TITLE"},
     {"NameOfAPersonStaysTheName", {.name = "name", .placeholder = "Your full name"}, "NAME"},
     {"CompanyNameHintStaysTheCompany", {.name = "name", .placeholder = "Company name"}, "COMPANY"},
     // A page that asks for no password: the user name is the owner's

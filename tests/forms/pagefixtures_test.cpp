@@ -34,6 +34,7 @@ const char* const RealWorldFixtures[] = {
     "rw-java-directory-suggest", "rw-wp-directory-listing",     "rw-feed-list-add",
     "rw-rails-teamlinklog",      "rw-pentamedia-submit",        "rw-jsp-cadastrar-site-pt",
     "rw-zotonic-module-submit",  "rw-aspnetcore-monerica",      "rw-mosets-tree-addlisting",
+    "rw-laravel-bootform-dutch",
 };
 
 QByteArray readFile(const QString& path) {
