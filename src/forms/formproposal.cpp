@@ -39,6 +39,7 @@ struct Candidate {
     QList<int> controls; // indexes into the form's controls
     std::vector<Source> sources;
     QString placeholder;
+    bool namesTheListing = false; // see namesTheListing()
 };
 
 bool isTextType(const QString& type) {
@@ -123,6 +124,21 @@ bool isTrap(const FormControl& c) {
     return false;
 }
 
+// "Name" alone is a person's name or the name of what is listed; a hint that calls it a
+// project's, a site's or a link's name ("Company or project name", "Naam van de link") says it
+// is the latter, which a directory shows as the listing's title.
+bool namesTheListing(const FormControl& c, const QString& ownName) {
+    auto bare = [](const QStringList& words) {
+        return words.size() == 1 && hasAnyWord(words, {"name", "naam", "nom", "nome", "nombre"});
+    };
+    if (!bare(wordsOf(ownName))) return false;
+    const QStringList label = wordsOf(c.label);
+    if (!label.isEmpty() && !bare(label)) return false;
+    return hasAnyWord(wordsOf(c.placeholder + u' ' + c.title + u' ' + c.ariaLabel),
+                      {"project", "site", "website", "product", "app", "tool", "service", "startup",
+                       "listing", "brand", "link"});
+}
+
 std::vector<Candidate> candidatesOf(const PageForm& form) {
     std::vector<Candidate> candidates;
     QHash<QString, int> radioGroups;
@@ -165,6 +181,7 @@ std::vector<Candidate> candidatesOf(const PageForm& form) {
         const FormControl& c = form.controls[candidate.controls.first()];
         const QString name = ownPart(c.name, sharedName);
         const QString id = ownPart(c.id, sharedId);
+        candidate.namesTheListing = namesTheListing(c, name);
         addSource(candidate, name, 1.0, Place::Name, true, 0, name == c.name);
         addSource(candidate, id, 0.9, Place::Name, true, 0, id == c.id);
         if (candidate.kind != Kind::Radio) {
@@ -254,6 +271,10 @@ double fieldScore(int fieldIndex, const Candidate& candidate, const FormContext&
     const PreparedField& field = preparedFields()[fieldIndex];
     const auto field_ = static_cast<StandardField>(fieldIndex);
     const bool ownerName = field_ == StandardField::Name && !context.asksPassword;
+    if (candidate.namesTheListing) {
+        if (field_ == StandardField::Title) return 95;
+        if (field_ == StandardField::Name || field_ == StandardField::Company) return 0;
+    }
     double best = 0;
     double others = 0;
     double bestLabel = 0;
@@ -369,12 +390,6 @@ FieldMapping mapFields(const PageForm& form) {
 }
 
 namespace {
-
-bool hasAnyWord(const QStringList& words, std::initializer_list<const char*> wanted) {
-    for (const char* w : wanted)
-        if (words.contains(QLatin1StringView(w))) return true;
-    return false;
-}
 
 bool looksRandom(const QString& value) {
     if (value.size() < 16) return false;

@@ -46,3 +46,9 @@ double phraseFit(const QStringList& phrase, const QString& phraseJoined, const Q
         return qMax(0.5, 0.8 - 0.03 * double(joined.size() - phraseJoined.size()));
     return 0;
 }
+
+bool hasAnyWord(const QStringList& words, std::initializer_list<const char*> wanted) {
+    for (const char* w : wanted)
+        if (words.contains(QLatin1StringView(w))) return true;
+    return false;
+}

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 // Lowercase words of a name or a text: "OWNER_EMAIL", "ownerEmail", "f[owner-email]" and
 // "Owner e-mail:" all give words that match "owner email".
 QStringList wordsOf(const QString& text);
@@ -13,3 +15,6 @@ QStringList wordsOf(const QString& text);
 // also holds a phrase written together in it ("siteurl", "youremail").
 double phraseFit(const QStringList& phrase, const QString& phraseJoined, const QStringList& words,
                  const QString& joined);
+
+// Whether any of `wanted` is among `words` (as wordsOf gives them).
+bool hasAnyWord(const QStringList& words, std::initializer_list<const char*> wanted);

@@ -6,12 +6,6 @@
 
 namespace {
 
-bool hasAnyWord(const QStringList& words, std::initializer_list<const char*> wanted) {
-    for (const char* w : wanted)
-        if (words.contains(QLatin1StringView(w))) return true;
-    return false;
-}
-
 // A submit button that plainly does something else than send the listing.
 bool isSideButton(const FormControl& c) {
     const QStringList words =

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <QRegularExpression>
+
 #include <cerrno>
 
 #include "net/httpclient.h"
@@ -72,6 +74,12 @@ QString notHttpReason(const QString& curlText) {
     return curlText;
 }
 
+// curl says how long an attempt took ("after 3 ms"); the same failure reads the same each time.
+QString withoutTiming(QString curlText) {
+    static const QRegularExpression timing(QStringLiteral(" after \\d+ (ms|milliseconds)"));
+    return curlText.remove(timing);
+}
+
 } // namespace
 
 HttpFailure failureFor(const CurlEnd& end) {
@@ -91,7 +99,7 @@ HttpFailure failureFor(const CurlEnd& end) {
     switch (row.text) {
     case Text::Curl:
         if (end.result == CURLE_COULDNT_CONNECT) row.code = connectCode(end.osError);
-        return {row.code, 0, end.curlText};
+        return {row.code, 0, withoutTiming(end.curlText)};
     case Text::NotHttp:
         return {row.code, 0,
                 QStringLiteral("The engine's reply is not HTTP: ") + notHttpReason(end.curlText)};
@@ -107,5 +115,5 @@ HttpFailure failureFor(const CurlEnd& end) {
                     .arg(HttpClient::MaxRedirects)
                     .arg(location)};
     }
-    return {row.code, 0, end.curlText};
+    return {row.code, 0, withoutTiming(end.curlText)};
 }

@@ -83,13 +83,7 @@ TEST_F(CliCheckTest, GivesTheWindowsVerdictsInTheCataloguesOrder) {
         EXPECT_EQ(engine["ms"].isDouble(), fetched) << order.last().toStdString();
     }
     EXPECT_EQ(order, (QStringList{"Fits", "Moved", "Gone", "Down", "Blank", "Broken"}));
-    // A refused connection's text names how long the attempt took, which differs per run.
-    auto withoutTimes = [](QMap<QString, QStringList> rows) {
-        static const QRegularExpression took(QStringLiteral(" after \\d+ ms"));
-        for (QStringList& row : rows) row.replaceInStrings(took, QString());
-        return rows;
-    };
-    EXPECT_EQ(withoutTimes(cliRows), withoutTimes(windowRows()));
+    EXPECT_EQ(cliRows, windowRows());
     EXPECT_EQ(cliRows["Gone"][1], "Unreachable");
     EXPECT_EQ(json.json()["summary"].toObject(), (QJsonObject{{"total", 6},
                                                               {"ok", 1},

@@ -115,6 +115,15 @@ const FieldCase FieldCases[] = {
     {"TiedLabelBeatsAWordOfTheName", {.name = "user_name", .label = "Your Name"}, "NAME"},
     {"WeakLabelLosesToTheName", {.name = "site_name", .label = "Name"}, "TITLE"},
     {"LabelThatRulesOutStaysOut", {.name = "contact", .label = "Reciprocal link"}, ""},
+    // "Name" alone: the hint tells whose
+    {"NameOfTheProjectIsTheTitle",
+     {.name = "Name", .label = "Name", .placeholder = "Company or project name"},
+     "TITLE"},
+    {"DutchNameOfTheLinkIsTheTitle",
+     {.name = "name", .label = "Naam:", .placeholder = "Naam van de link."},
+     "TITLE"},
+    {"NameOfAPersonStaysTheName", {.name = "name", .placeholder = "Your full name"}, "NAME"},
+    {"CompanyNameHintStaysTheCompany", {.name = "name", .placeholder = "Company name"}, "COMPANY"},
     // A page that asks for no password: the user name is the owner's
     {"UsernameWithoutPassword", {.name = "username"}, "NAME"},
     {"UserNameWithoutPassword", {.name = "user_name"}, "NAME"},

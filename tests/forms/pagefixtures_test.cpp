@@ -32,6 +32,9 @@ const char* const RealWorldFixtures[] = {
     "rw-annuaire-ajouter",       "rw-handigelinks-dutch",       "rw-cadastrar-site-pt",
     "rw-heinercms-german",       "rw-searchengine-insert-site", "rw-urlmanager-placeholders",
     "rw-java-directory-suggest", "rw-wp-directory-listing",     "rw-feed-list-add",
+    "rw-rails-teamlinklog",      "rw-pentamedia-submit",        "rw-jsp-cadastrar-site-pt",
+    "rw-zotonic-module-submit",  "rw-aspnetcore-monerica",      "rw-mosets-tree-addlisting",
+    "rw-laravel-bootform-dutch",
 };
 
 QByteArray readFile(const QString& path) {

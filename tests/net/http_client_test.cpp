@@ -1,4 +1,5 @@
 // The engine test's HTTP client against real servers on 127.0.0.1.
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -143,6 +144,8 @@ TEST(HttpClient, ConnectionRefusedGivesTheWindowsSocketCode) {
     EXPECT_EQ(recorder.events[0], "finished");
     EXPECT_TRUE(recorder.events[1].startsWith("failed: 10061: ")) << recorder.log();
     EXPECT_GT(recorder.events[1].size(), QString("failed: 10061: ").size());
+    // The same failure reads the same each time: no time the attempt took.
+    EXPECT_FALSE(recorder.events[1].contains(QRegularExpression(" after \\d+"))) << recorder.log();
 }
 
 TEST(HttpClient, AServerThatNeverAnswersTimesOut) {
