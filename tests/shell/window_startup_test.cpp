@@ -69,7 +69,9 @@ TEST_F(StartupTest, WhatIsNotShownAtStartIsBuiltOnFirstUse) {
     EXPECT_EQ(widthBefore, qMax(569, needed));
     EXPECT_EQ(area->minimumWidth(), widthBefore);
     EXPECT_EQ(editor.size(), windowBefore);
-    EXPECT_EQ(&editor.engineLoadDialog(), editor.findChild<Tengineload*>());
+    Tengineload* dialog = &editor.engineLoadDialog();
+    EXPECT_EQ(editor.findChild<Tengineload*>(), dialog);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 struct LineEnd {
