@@ -26,6 +26,7 @@ test: build
 bench: build
 	$(BUILD)/bench/engbldr_bench
 	$(BUILD)/bench/engbldr_window_bench
+	$(BUILD)/bench/startup/engbldr_startup_bench
 	$(BUILD)/bench/replies/engbldr_reply_bench
 	$(BUILD)/bench/checkall/engbldr_checkall_bench
 	$(BUILD)/bench/bulk/engbldr_bulk_bench

@@ -234,5 +234,15 @@ int main(int argc, char** argv) {
     compare("save", "BM_SaveManyExtraFields", "BM_WriteManyExtraFieldsBytesOnce", 2.0);
     compare("first save", "BM_SaveManyExtraFieldsFirstTime", "BM_WriteManyExtraFieldsBytesOnce",
             2.0);
+    // Read Form compares with Gumbo inside each iteration, time and memory alike.
+    const auto read = reporter.counters.find("BM_ReadAddPage/manual_time");
+    if (read != reporter.counters.end()) {
+        for (const auto& [counter, label] : {std::pair<std::string, const char*>{"ratio", "read form"},
+                                              {"memory_ratio", "read form memory"}}) {
+            const double ratio = read->second[counter];
+            std::printf("%s/gumbo ratio: %.2f (limit 1.3)\n", label, ratio);
+            withinLimits = withinLimits && ratio <= 1.3;
+        }
+    }
     return withinLimits ? 0 : 2;
 }

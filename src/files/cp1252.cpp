@@ -10,6 +10,10 @@ constexpr const char* Codec = "windows-1252";
 }
 
 QString fromCp1252(QByteArrayView bytes) {
+    // ASCII reads the same in Windows-1252; the converter (and the library behind it) is
+    // only started for text that needs it.
+    if (QtPrivate::isAscii(QLatin1StringView(bytes.data(), bytes.size())))
+        return QString::fromLatin1(bytes.data(), bytes.size());
     // Every byte is one character of the basic plane, so one table made once by the
     // converter decodes any text; a converter per text is slow for long lists of names.
     static const std::array<char16_t, 256> table = [] {

@@ -503,28 +503,32 @@ void Model::endTag(Name name) {
 // Reads the page's tags as the tokenizer does: comments, raw text and attributes hide '<'.
 class Scanner {
   public:
-    Scanner(QStringView html, Model& model) : html_(html), model_(model) {}
+    Scanner(QByteArrayView html, Model& model) : html_(html), model_(model) {}
     void run();
 
   private:
-    qsizetype find(QStringView what, qsizetype from) const {
-        return html_.indexOf(what, from, Qt::CaseInsensitive);
+    // At most `n` bytes from `from`: fewer at the end of the page.
+    QByteArrayView mid(qsizetype from, qsizetype n) const {
+        from = qMin(from, html_.size());
+        return html_.sliced(from, qMin(n, html_.size() - from));
     }
-    bool appropriateEnd(qsizetype at, QStringView name) const;
+    bool appropriateEnd(qsizetype at, QByteArrayView name) const;
     qsizetype tagEnd(qsizetype at, bool& selfClosing) const;
-    qsizetype rawTextEnd(qsizetype at, QStringView name) const;
+    qsizetype rawTextEnd(qsizetype at, QByteArrayView name) const;
     qsizetype scriptEnd(qsizetype at) const;
 
-    QStringView html_;
+    // UTF-8: every byte of a character beyond ASCII is 0x80 or above, so it is never taken
+    // for one of the ASCII characters the tokenizer looks for.
+    QByteArrayView html_;
     Model& model_;
 };
 
 // "</name" followed by the end of a tag name, at `at`.
-bool Scanner::appropriateEnd(qsizetype at, QStringView name) const {
+bool Scanner::appropriateEnd(qsizetype at, QByteArrayView name) const {
     const qsizetype after = at + 2 + name.size();
     if (after > html_.size()) return false;
-    if (html_.mid(at + 2, name.size()).compare(name, Qt::CaseInsensitive) != 0) return false;
-    return after == html_.size() || isSpace(html_[after].unicode()) || html_[after] == u'/' ||
+    if (mid(at + 2, name.size()).compare(name, Qt::CaseInsensitive) != 0) return false;
+    return after == html_.size() || isSpace(html_[after]) || html_[after] == u'/' ||
            html_[after] == u'>';
 }
 
@@ -532,7 +536,7 @@ qsizetype Scanner::tagEnd(qsizetype i, bool& selfClosing) const {
     const qsizetype n = html_.size();
     selfClosing = false;
     while (i < n) {
-        const char16_t c = html_[i].unicode();
+        const char16_t c = html_[i];
         if (isSpace(c)) {
             ++i;
         } else if (c == '>') {
@@ -544,21 +548,21 @@ qsizetype Scanner::tagEnd(qsizetype i, bool& selfClosing) const {
             // An attribute: its name (which may begin with '='), then perhaps a value.
             selfClosing = false;
             ++i;
-            while (i < n && !isSpace(html_[i].unicode()) && html_[i] != u'/' &&
+            while (i < n && !isSpace(html_[i]) && html_[i] != u'/' &&
                    html_[i] != u'>' && html_[i] != u'=')
                 ++i;
-            while (i < n && isSpace(html_[i].unicode()))
+            while (i < n && isSpace(html_[i]))
                 ++i;
             if (i >= n || html_[i] != u'=') continue;
             ++i;
-            while (i < n && isSpace(html_[i].unicode()))
+            while (i < n && isSpace(html_[i]))
                 ++i;
             if (i < n && (html_[i] == u'"' || html_[i] == u'\'')) {
                 const qsizetype close = html_.indexOf(html_[i], i + 1);
                 if (close < 0) return -1;
                 i = close + 1;
             } else {
-                while (i < n && !isSpace(html_[i].unicode()) && html_[i] != u'>')
+                while (i < n && !isSpace(html_[i]) && html_[i] != u'>')
                     ++i;
             }
         }
@@ -566,8 +570,8 @@ qsizetype Scanner::tagEnd(qsizetype i, bool& selfClosing) const {
     return -1;
 }
 
-qsizetype Scanner::rawTextEnd(qsizetype at, QStringView name) const {
-    for (qsizetype i = html_.indexOf(u"</", at); i >= 0; i = html_.indexOf(u"</", i + 2))
+qsizetype Scanner::rawTextEnd(qsizetype at, QByteArrayView name) const {
+    for (qsizetype i = html_.indexOf("</", at); i >= 0; i = html_.indexOf("</", i + 2))
         if (appropriateEnd(i, name)) return i;
     return -1;
 }
@@ -577,26 +581,26 @@ qsizetype Scanner::scriptEnd(qsizetype i) const {
     const qsizetype n = html_.size();
     enum { Data, Escaped, DoubleEscaped } state = Data;
     while (i < n) {
-        const qsizetype lt = html_.indexOf(u'<', i);
-        const qsizetype dashes = state == Data ? -1 : html_.indexOf(u"-->", i);
+        const qsizetype lt = html_.indexOf('<', i);
+        const qsizetype dashes = state == Data ? -1 : html_.indexOf("-->", i);
         if (dashes >= 0 && (lt < 0 || dashes < lt)) {
             state = Data;
             i = dashes + 3;
             continue;
         }
         if (lt < 0) return -1;
-        if (state == Data && html_.mid(lt, 4) == u"<!--") {
+        if (state == Data && mid(lt, 4) == QByteArrayView("<!--")) {
             state = Escaped;
             i = lt + 4;
-        } else if (state != DoubleEscaped && appropriateEnd(lt, u"script")) {
+        } else if (state != DoubleEscaped && appropriateEnd(lt, "script")) {
             return lt;
         } else if (state == Escaped && lt + 7 <= n &&
-                   html_.mid(lt + 1, 6).compare(u"script", Qt::CaseInsensitive) == 0 &&
-                   (lt + 7 == n || isSpace(html_[lt + 7].unicode()) || html_[lt + 7] == u'/' ||
+                   mid(lt + 1, 6).compare("script", Qt::CaseInsensitive) == 0 &&
+                   (lt + 7 == n || isSpace(html_[lt + 7]) || html_[lt + 7] == u'/' ||
                     html_[lt + 7] == u'>')) {
             state = DoubleEscaped;
             i = lt + 7;
-        } else if (state == DoubleEscaped && appropriateEnd(lt, u"script")) {
+        } else if (state == DoubleEscaped && appropriateEnd(lt, "script")) {
             state = Escaped;
             i = lt + 8;
         } else {
@@ -611,16 +615,16 @@ void Scanner::run() {
     qsizetype i = 0;
     QByteArray name;
     while (!model_.stopped()) {
-        const qsizetype lt = html_.indexOf(u'<', i);
+        const qsizetype lt = html_.indexOf('<', i);
         if (lt < 0 || lt + 1 >= n) return;
         if (lt > i) model_.text();
-        const char16_t next = html_[lt + 1].unicode();
+        const char16_t next = html_[lt + 1];
         if (next == '!') {
-            if (html_.mid(lt, 4) == u"<!--") {
+            if (mid(lt, 4) == QByteArrayView("<!--")) {
                 // "<!-->" and "<!--->" are whole comments; "--!>" ends one too.
                 qsizetype end = -1;
-                for (qsizetype d = html_.indexOf(u"--", lt + 2); d >= 0;
-                     d = html_.indexOf(u"--", d + 1)) {
+                for (qsizetype d = html_.indexOf("--", lt + 2); d >= 0;
+                     d = html_.indexOf("--", d + 1)) {
                     if (d + 2 < n && html_[d + 2] == u'>') {
                         end = d + 3;
                         break;
@@ -632,20 +636,20 @@ void Scanner::run() {
                 }
                 if (end < 0) return;
                 i = end;
-            } else if (model_.inForeign() && html_.mid(lt, 9) == u"<![CDATA[") {
-                const qsizetype end = html_.indexOf(u"]]>", lt + 9);
+            } else if (model_.inForeign() && mid(lt, 9) == QByteArrayView("<![CDATA[")) {
+                const qsizetype end = html_.indexOf("]]>", lt + 9);
                 if (end < 0) return;
                 i = end + 3;
             } else {
-                const qsizetype end = html_.indexOf(u'>', lt + 2);
+                const qsizetype end = html_.indexOf('>', lt + 2);
                 if (end < 0) return;
                 i = end + 1;
             }
             continue;
         }
-        if (next == '?' || (next == '/' && lt + 2 < n && !isLetter(html_[lt + 2].unicode()))) {
+        if (next == '?' || (next == '/' && lt + 2 < n && !isLetter(html_[lt + 2]))) {
             // A bogus comment, or "</>", which is nothing.
-            const qsizetype end = html_.indexOf(u'>', lt + 2);
+            const qsizetype end = html_.indexOf('>', lt + 2);
             if (end < 0) return;
             i = end + 1;
             continue;
@@ -653,13 +657,13 @@ void Scanner::run() {
         const bool end = next == '/';
         qsizetype at = lt + (end ? 2 : 1);
         if (at >= n) return;
-        if (!isLetter(html_[at].unicode())) {
+        if (!isLetter(html_[at])) {
             i = lt + 1; // a '<' in text
             continue;
         }
         name.clear();
-        while (at < n && !isSpace(html_[at].unicode()) && html_[at] != u'/' && html_[at] != u'>') {
-            const char16_t c = lower(html_[at].unicode());
+        while (at < n && !isSpace(html_[at]) && html_[at] != u'/' && html_[at] != u'>') {
+            const char16_t c = lower(html_[at]);
             if (c < 0x80) {
                 name.append(char(c));
             } else { // kept apart from every other name, never equal to a known one
@@ -680,11 +684,11 @@ void Scanner::run() {
             continue;
         }
         const bool foreign = model_.inForeign();
-        model_.startTag(tag, selfClosing, qHash(html_.mid(lt, after - lt)));
+        model_.startTag(tag, selfClosing, qHash(mid(lt, after - lt)));
         i = after;
         if (foreign || !(flagsOf(tag) & RawText) || model_.inForeign()) continue;
         if (name == "plaintext") return;
-        const qsizetype close = name == "script" ? scriptEnd(i) : rawTextEnd(i, QString::fromLatin1(name));
+        const qsizetype close = name == "script" ? scriptEnd(i) : rawTextEnd(i, name);
         if (close < 0) return;
         i = close;
     }
@@ -692,14 +696,18 @@ void Scanner::run() {
 
 } // namespace
 
-NestingEstimate estimateNesting(QStringView html, int stopAtDepth) {
+NestingEstimate estimateNesting(QByteArrayView utf8, int stopAtDepth) {
     Model model(stopAtDepth);
-    Scanner(html, model).run();
+    Scanner(utf8, model).run();
     return model.estimate();
 }
 
-QString nestingProblem(QStringView html) {
-    const NestingEstimate estimate = estimateNesting(html, MaxPageDepth);
+NestingEstimate estimateNesting(QStringView html, int stopAtDepth) {
+    return estimateNesting(html.toUtf8(), stopAtDepth);
+}
+
+QString nestingProblem(QByteArrayView utf8) {
+    const NestingEstimate estimate = estimateNesting(utf8, MaxPageDepth);
     if (estimate.depth > MaxPageDepth)
         return QStringLiteral("the page nests its elements more than %1 levels deep, which no "
                               "real add page does")
@@ -708,4 +716,8 @@ QString nestingProblem(QStringView html) {
         return QStringLiteral("the page holds more deeply nested elements than any real add "
                               "page, too many to read");
     return {};
+}
+
+QString nestingProblem(QStringView html) {
+    return nestingProblem(html.toUtf8());
 }

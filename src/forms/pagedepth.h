@@ -3,6 +3,7 @@
 // parser's cost grows with the square of the depth and it frees its tree recursively, so a
 // page nested deeper than any real page is refused before it can stall or crash the reader.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -14,6 +15,7 @@ struct NestingEstimate {
 
 // Reads the page's tags as the parser's tokenizer would and follows the parser's rules for
 // the elements a tag closes, erring towards more depth. Stops once `stopAtDepth` is passed.
+NestingEstimate estimateNesting(QByteArrayView utf8, int stopAtDepth);
 NestingEstimate estimateNesting(QStringView html, int stopAtDepth);
 
 // Real pages stay far below these: a few dozen levels, and a few million steps for the
@@ -22,4 +24,5 @@ inline constexpr int MaxPageDepth = 4000;
 inline constexpr qint64 MaxPageNestingWork = 200'000'000;
 
 // Why the page is too deeply nested to be read, or empty when it can be read.
+QString nestingProblem(QByteArrayView utf8);
 QString nestingProblem(QStringView html);

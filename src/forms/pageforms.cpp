@@ -243,12 +243,17 @@ class Walker {
           pageUrl_(pageUrl.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded)),
           encoding_(encoding) {
         findFormEndTags();
+        controls_.reserve(countControlTags());
     }
 
-    QList<PageForm> run(const GumboNode* root);
+    // Walks the tree; nothing found keeps a pointer into it, so it may be freed after.
+    void walk(const GumboNode* root);
+    // The forms with their controls, from what the walk found.
+    QList<PageForm> assemble();
 
   private:
     void findFormEndTags();
+    size_t countControlTags() const;
     void discardEndTagsWithin(const char* data, size_t length);
     void enter(Frame& frame);
     void leave(const Frame& frame);
@@ -261,7 +266,6 @@ class Walker {
     void noteId(const GumboElement& e, int form);
     QString directionOf(const GumboElement& e, const QString& value) const;
     int ownerOf(unsigned offset, int ancestorForm) const;
-    QList<PageForm> assemble();
 
     const QByteArray& source_;
     QString pageUrl_;
@@ -315,6 +319,22 @@ void Walker::findFormEndTags() {
     endTagReal_.assign(endTags_.size(), true);
 }
 
+// At least as many as the controls the walk will find: each begins with one of these tags.
+size_t Walker::countControlTags() const {
+    size_t count = 0;
+    const char* data = source_.constData();
+    const qsizetype size = source_.size();
+    for (qsizetype at = source_.indexOf('<'); at >= 0 && at + 1 < size;
+         at = source_.indexOf('<', at + 1)) {
+        const char* tag = data + at + 1;
+        const qsizetype left = size - at - 1;
+        for (const auto& [name, length] : {std::pair{"input", 5}, {"select", 6},
+                                           {"textarea", 8}, {"button", 6}})
+            if (left >= length && qstrnicmp(tag, name, length) == 0) ++count;
+    }
+    return count;
+}
+
 // A "</form" inside a comment, a text, a script or a tag's attributes is no end tag.
 void Walker::discardEndTagsWithin(const char* data, size_t length) {
     if (endTags_.empty() || !data || length == 0) return;
@@ -325,7 +345,7 @@ void Walker::discardEndTagsWithin(const char* data, size_t length) {
         endTagReal_[it - endTags_.begin()] = false;
 }
 
-QList<PageForm> Walker::run(const GumboNode* root) {
+void Walker::walk(const GumboNode* root) {
     std::vector<Frame> stack;
     stack.push_back({root});
     enter(stack.back());
@@ -346,7 +366,6 @@ QList<PageForm> Walker::run(const GumboNode* root) {
             text(child);
         }
     }
-    return assemble();
 }
 
 void Walker::text(const GumboNode* node) {
@@ -745,15 +764,26 @@ QList<PageForm> Walker::assemble() {
         return href.isEmpty() ? pageUrl_ : browserUrl(href, base, encoding_);
     };
 
-    for (FoundControl& found : controls_) {
-        FormControl& c = found.control;
+    // Each form's list is made the size it needs at once.
+    std::vector<int> owners(controls_.size(), -1);
+    std::vector<qsizetype> counts(forms_.size(), 0);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const FoundControl& found = controls_[i];
+        owners[i] = found.hasFormAttribute ? firstWithId_.value(found.formAttribute, -1)
+                                           : ownerOf(found.offset, found.ancestorForm);
+        if (owners[i] >= 0) ++counts[owners[i]];
+    }
+    for (size_t f = 0; f < forms_.size(); ++f)
+        forms_[f].form.controls.reserve(counts[f]);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (owners[i] < 0) continue;
+        FormControl& c = controls_[i].control;
         if (c.label.isEmpty() && !c.id.isEmpty()) c.label = labelsFor_.value(c.id);
         if (c.type == u"submit" || c.type == u"image")
             if (c.hasFormAction) c.formAction = resolve(c.formAction);
-        const int owner = found.hasFormAttribute ? firstWithId_.value(found.formAttribute, -1)
-                                                 : ownerOf(found.offset, found.ancestorForm);
-        if (owner >= 0) forms_[owner].form.controls.append(std::move(c));
+        forms_[owners[i]].form.controls.append(std::move(c));
     }
+    std::vector<FoundControl>().swap(controls_);
     for (const Hint& hint : hints_) {
         const int owner = ownerOf(hint.offset, hint.ancestorForm);
         if (owner >= 0 && !forms_[owner].form.captchaHints.contains(hint.text))
@@ -777,9 +807,10 @@ QList<PageForm> readForms(const QByteArray& utf8, const QUrl& pageUrl,
     options.max_errors = 0; // the parse errors are not needed, and recording them is costly
     GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), utf8.size());
     Walker walker(utf8, pageUrl, pageEncoding);
-    QList<PageForm> forms = walker.run(output->root);
+    walker.walk(output->root);
+    // The tree is the largest thing held: it goes before the forms are put together.
     gumbo_destroy_output(&options, output);
-    return forms;
+    return walker.assemble();
 }
 
 QList<PageForm> readForms(const QString& html, const QUrl& pageUrl) {

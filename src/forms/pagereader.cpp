@@ -19,8 +19,8 @@ PageReading readPage(const QByteArray& body, const QByteArray& contentType, cons
     PageReading reading;
     const PageBytes page = pageAsUtf8(body, contentType);
     reading.encoding = page.encoding;
-    // The depth count reads text; the parser gets the UTF-8 bytes as they are.
-    reading.refusal = nestingProblem(QString::fromUtf8(page.utf8));
+    // The depth count and the parser both read the UTF-8 bytes as they are.
+    reading.refusal = nestingProblem(QByteArrayView(page.utf8));
     if (!reading.refusal.isEmpty()) return reading;
     reading.forms = readForms(page.utf8, finalUrl, page.encoding);
     FormScore best;

@@ -12,6 +12,7 @@ namespace {
 struct Share {
     CURLSH* handle = nullptr;
     std::recursive_mutex mutex;
+    std::once_flag made;
 };
 
 void lockShare(CURL*, curl_lock_data, curl_lock_access, void* share) {
@@ -24,17 +25,24 @@ void unlockShare(CURL*, curl_lock_data, void* share) {
 
 } // namespace
 
-CookieJar::CookieJar() {
-    initCurlOnce();
-    auto share = std::shared_ptr<Share>(new Share, [](Share* s) {
-        curl_share_cleanup(s->handle);
-        delete s;
+CookieJar::CookieJar()
+    : state_(std::shared_ptr<Share>(new Share, [](Share* s) {
+          if (s->handle) curl_share_cleanup(s->handle);
+          delete s;
+      })) {}
+
+std::shared_ptr<void> CookieJar::share() const {
+    const auto share = std::static_pointer_cast<Share>(state_);
+    // curl's handle is made by the first request that uses the jar: a jar made with a window
+    // does not start curl and its TLS library before anything is sent.
+    std::call_once(share->made, [&share] {
+        initCurlOnce();
+        share->handle = curl_share_init();
+        curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, lockShare);
+        curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, unlockShare);
+        curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share.get());
+        curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     });
-    share->handle = curl_share_init();
-    curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, lockShare);
-    curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, unlockShare);
-    curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share.get());
-    curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     // The aliasing pointer hands out curl's handle while owning the whole share.
-    share_ = std::shared_ptr<void>(share, share->handle);
+    return std::shared_ptr<void>(share, share->handle);
 }

@@ -12,8 +12,8 @@ class CookieJar {
 
     // curl's share handle holding the cookies. A running request keeps its own reference,
     // so the jar may be reset while it runs.
-    std::shared_ptr<void> share() const { return share_; }
+    std::shared_ptr<void> share() const;
 
   private:
-    std::shared_ptr<void> share_;
+    std::shared_ptr<void> state_; // the cookies' holder, shared by copies
 };

@@ -261,16 +261,9 @@ struct CurlCallbacks {
 HttpClient::HttpClient(QObject* parent)
     : QObject(parent), curlTimer_(new QTimer(this)), idleTimer_(new QTimer(this)),
       totalTimer_(new QTimer(this)) {
-    initCurlOnce();
     curlTimer_->setSingleShot(true);
     idleTimer_->setSingleShot(true);
     totalTimer_->setSingleShot(true);
-    multi_ = curl_multi_init();
-    CURLM* multi = asMulti(multi_);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, CurlCallbacks::socket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, CurlCallbacks::timer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, curlTimer_);
     connect(curlTimer_, &QTimer::timeout, this, [this] { act(qintptr(CURL_SOCKET_TIMEOUT), 0); });
     connect(idleTimer_, &QTimer::timeout, this, [this] { endWithFailure(idleFailure()); });
     connect(totalTimer_, &QTimer::timeout, this, [this] { endWithFailure(totalTimeFailure()); });
@@ -278,7 +271,20 @@ HttpClient::HttpClient(QObject* parent)
 
 HttpClient::~HttpClient() {
     teardown();
-    curl_multi_cleanup(asMulti(multi_));
+    if (multi_) curl_multi_cleanup(asMulti(multi_));
+}
+
+void HttpClient::startCurl() {
+    // curl and its TLS library start with the first request, not with the program's
+    // windows: most runs of the editor send nothing.
+    if (multi_) return;
+    initCurlOnce();
+    multi_ = curl_multi_init();
+    CURLM* multi = asMulti(multi_);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, CurlCallbacks::socket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, CurlCallbacks::timer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, curlTimer_);
 }
 
 void HttpClient::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes, int totalTimeoutMs) {
@@ -315,6 +321,7 @@ void HttpClient::start(Method method, const QUrl& url, const QByteArray& body,
 void HttpClient::start(Method method, const QByteArray& address, const QByteArray& body,
                        const QList<Header>& headers) {
     cancel();
+    startCurl();
     exchanges_ = {Exchange{}};
     finalAddress_ = QUrl::fromEncoded(address);
     failure_.reset();

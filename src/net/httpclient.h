@@ -118,6 +118,7 @@ class HttpClient : public QObject {
     void complete(int curlResult);
     void endWithFailure(const HttpFailure& failure);
     void teardown();
+    void startCurl();
     void restartIdleTimer();
     Exchange& currentExchange();
     HttpFailure idleFailure() const;
@@ -125,7 +126,7 @@ class HttpClient : public QObject {
     HttpFailure tooLargeFailure() const;
 
     std::unique_ptr<Transfer> transfer_; // the running request; null when idle
-    void* multi_ = nullptr;              // curl's multi handle, kept for the client's life
+    void* multi_ = nullptr;              // curl's multi handle, from the first request on
     QTimer* curlTimer_;                  // when curl wants to be called back
     QTimer* idleTimer_;
     QTimer* totalTimer_;

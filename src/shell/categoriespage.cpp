@@ -16,32 +16,44 @@ constexpr int BoxWidth = 329;
 constexpr int RowPitch = 24;
 constexpr int RowsWidth = 569;
 constexpr int RowsHeight = 209;
+constexpr int RowsMargin = 8;
+constexpr int RowsSpacing = 6;
+
+// How wide the scroll area must be to show rows of the given width without cutting them.
+int areaWidthFor(const QScrollArea& area, int rowsWidth) {
+    const int needed =
+        rowsWidth + 2 * area.frameWidth() + area.verticalScrollBar()->sizeHint().width();
+    return qMax(RowsWidth, needed);
+}
+
+QString shownName(int index) {
+    return fromCp1252(Categories::name(index));
+}
+
+// The rows' size as their grid will lay them out: the label column is as wide as its
+// widest label, which one label, set to each name in turn, measures.
+QSize rowsSize() {
+    QWidget buddy;
+    QLabel probe;
+    probe.setTextFormat(Qt::PlainText);
+    probe.setBuddy(&buddy);
+    int labels = 0;
+    for (int index = 0; index < Categories::Count; ++index) {
+        probe.setText(shownName(index).replace(u'&', QStringLiteral("&&")));
+        labels = qMax(labels, probe.sizeHint().width());
+    }
+    return {RowsMargin + labels + RowsSpacing + BoxWidth + RowsMargin,
+            RowsMargin + Categories::Count * RowPitch + RowsMargin};
+}
 
 } // namespace
 
 CategoryTranslationsPage::CategoryTranslationsPage(QWidget* parent)
     : QWidget(parent), rowsArea_(new QScrollArea) {
-    auto* rows = new QWidget;
-    auto* grid = new QGridLayout(rows);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(6);
-    QLineEdit* previous = nullptr;
-    for (int index = 0; index < Categories::Count; ++index) {
-        auto* edit = new QLineEdit(rows);
-        edit->setObjectName(Categories::boxName(index));
-        edit->setFixedWidth(BoxWidth);
-        QLabel* label = PageParts::buddyLabel(fromCp1252(Categories::name(index)), edit, rows);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(label, index, 0);
-        grid->addWidget(edit, index, 1);
-        grid->setRowMinimumHeight(index, RowPitch - grid->verticalSpacing());
-        boxes_[index] = edit;
-        if (previous) setTabOrder(previous, edit);
-        previous = edit;
-    }
-
+    auto* standIn = new QWidget;
+    standIn->resize(rowsSize());
     rowsArea_->setObjectName("categoryRows");
-    rowsArea_->setWidget(rows);
+    rowsArea_->setWidget(standIn);
     rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab goes from box to box; the area itself is no stop.
@@ -49,9 +61,7 @@ CategoryTranslationsPage::CategoryTranslationsPage(QWidget* parent)
     PageParts::setHelpContext(rowsArea_, HelpTopic::Categories);
     // The area is as wide as its rows need, so no label is ever cut off sideways,
     // and the page grows with it.
-    const int rowsWidth = rows->sizeHint().width() + 2 * rowsArea_->frameWidth() +
-                          rowsArea_->verticalScrollBar()->sizeHint().width();
-    rowsArea_->setMinimumSize(qMax(RowsWidth, rowsWidth), RowsHeight);
+    rowsArea_->setMinimumSize(areaWidthFor(*rowsArea_, standIn->width()), RowsHeight);
     contentWidth_ = qMax(PageParts::contentWidth(), rowsArea_->minimumWidth());
 
     auto* layout = new QVBoxLayout(this);
@@ -68,4 +78,38 @@ CategoryTranslationsPage::CategoryTranslationsPage(QWidget* parent)
          "=> Audio=Automobiles."},
         contentWidth_));
     layout->addWidget(rowsArea_, 1);
+}
+
+QLineEdit* CategoryTranslationsPage::box(int index) {
+    if (!rowsBuilt()) buildRows();
+    return boxes_[index];
+}
+
+void CategoryTranslationsPage::showEvent(QShowEvent* event) {
+    if (!rowsBuilt()) buildRows();
+    QWidget::showEvent(event);
+}
+
+void CategoryTranslationsPage::buildRows() {
+    auto* rows = new QWidget;
+    auto* grid = new QGridLayout(rows);
+    grid->setContentsMargins(RowsMargin, RowsMargin, RowsMargin, RowsMargin);
+    grid->setHorizontalSpacing(RowsSpacing);
+    QLineEdit* previous = nullptr;
+    for (int index = 0; index < Categories::Count; ++index) {
+        auto* edit = new QLineEdit(rows);
+        edit->setObjectName(Categories::boxName(index));
+        edit->setFixedWidth(BoxWidth);
+        QLabel* label = PageParts::buddyLabel(shownName(index), edit, rows);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(label, index, 0);
+        grid->addWidget(edit, index, 1);
+        grid->setRowMinimumHeight(index, RowPitch - grid->verticalSpacing());
+        boxes_[index] = edit;
+        if (previous) setTabOrder(previous, edit);
+        previous = edit;
+    }
+    PageParts::liftLengthLimits(rows);
+    // Replaces the stand-in, which had the rows' size.
+    rowsArea_->setWidget(rows);
 }

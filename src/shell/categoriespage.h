@@ -9,6 +9,8 @@
 class QLineEdit;
 class QScrollArea;
 
+// The 143 rows are built when the page is first shown or a box is first asked for: until
+// then a stand-in of their size holds their place, so the page has its size from the start.
 class CategoryTranslationsPage : public QWidget {
     Q_OBJECT
   public:
@@ -17,10 +19,17 @@ class CategoryTranslationsPage : public QWidget {
     // Room for the contents of a page: the rows may need more than the given size.
     int contentWidth() const { return contentWidth_; }
 
-    // The box of the row for a category index from 0 to 142.
-    QLineEdit* box(int index) const { return boxes_[index]; }
+    // The box of the row for a category index from 0 to 142; builds the rows if need be.
+    QLineEdit* box(int index);
+    // Whether the rows are there; before, every box is empty.
+    bool rowsBuilt() const { return boxes_[0] != nullptr; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
+    void buildRows();
+
     QScrollArea* rowsArea_;
     int contentWidth_ = 0;
     std::array<QLineEdit*, Categories::Count> boxes_{};

@@ -136,8 +136,7 @@ void setComboText(QComboBox* box, const QString& text) {
 } // namespace
 
 Tmain::Tmain(QWidget* parent)
-    : QMainWindow(parent), baseDir_(QDir::currentPath()), engineLoad_(new Tengineload(this)),
-      siteLoader_(baseDir_) {
+    : QMainWindow(parent), baseDir_(QDir::currentPath()), siteLoader_(baseDir_) {
     setWindowTitle("Tarnil Engine Builder");
 
     pages_ = new PageControl(this);
@@ -243,6 +242,11 @@ Tmain::Tmain(QWidget* parent)
     PageParts::centerOnScreen(this);
 }
 
+Tengineload& Tmain::engineLoadDialog() {
+    if (!engineLoad_) engineLoad_ = new Tengineload(this);
+    return *engineLoad_;
+}
+
 Tmain::~Tmain() {
     // The pages lose the focus while they are destroyed; this window must not hear of it.
     disconnect(qApp, nullptr, this, nullptr);
@@ -334,8 +338,10 @@ std::optional<EngineDefinition> Tmain::readEditor(QString* badBox) const {
     takeBox(aeaction, engine.action);
     for (int f = 0; f < StandardFieldCount; ++f)
         takeBox(fields_->box(static_cast<StandardField>(f)), engine.fields[f]);
-    for (int index = 0; index < Categories::Count; ++index)
-        takeBox(categories_->box(index), engine.categories[index]);
+    // Rows not built yet hold nothing.
+    if (categories_->rowsBuilt())
+        for (int index = 0; index < Categories::Count; ++index)
+            takeBox(categories_->box(index), engine.categories[index]);
     for (int row = 0; row < extralist->count(); ++row)
         take(extralist->item(row)->text(), FieldTranslationsPage::ExtraFieldsLabel,
              engine.extraFields.emplace_back());
@@ -378,8 +384,9 @@ void Tmain::clearAllFields() {
     aeaction->clear();
     for (int f = 0; f < StandardFieldCount; ++f)
         fields_->box(static_cast<StandardField>(f))->clear();
-    for (int index = 0; index < Categories::Count; ++index)
-        categories_->box(index)->clear();
+    if (categories_->rowsBuilt())
+        for (int index = 0; index < Categories::Count; ++index)
+            categories_->box(index)->clear();
     setComboText(aecharset, QString());
     aesession->setChecked(false);
     aefresh->clear();
@@ -516,9 +523,10 @@ void Tmain::loadEngine() {
                         QDir::toNativeSeparators(catalogueFile.filePath()));
     const CatalogueRead catalogue = readCatalogue(baseDir_);
     if (!catalogue.error.isEmpty()) throw UserError(catalogue.error);
-    if (catalogueFile.isFile()) engineLoad_->setEntries(catalogue.entries);
-    if (engineLoad_->exec() != QDialog::Accepted) return;
-    const QString chosen = engineLoad_->chosenName();
+    Tengineload& dialog = engineLoadDialog();
+    if (catalogueFile.isFile()) dialog.setEntries(catalogue.entries);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QString chosen = dialog.chosenName();
     const QByteArray name = engineNameOf(chosen);
     // A name with no definition would empty every box: the editor keeps its work instead.
     if (isValidEngineName(name) && !QFileInfo(definitionPath(baseDir_, name)).isFile()) {
@@ -568,7 +576,7 @@ void Tmain::deleteEngine() {
                        QStringLiteral("Information")))
         return;
     const EngineDelete deleted = ::deleteEngine(baseDir_, name);
-    if (deleted.catalogue) engineLoad_->setEntries(*deleted.catalogue);
+    if (deleted.catalogue) engineLoadDialog().setEntries(*deleted.catalogue);
     if (!deleted.error.isEmpty()) throw UserError(deleted.error);
     Messages::show(this, label + QStringLiteral(" Deleted."));
     setEngineLabel(EditorTexts::NoEngine);

@@ -42,7 +42,10 @@ class Tmain : public QMainWindow {
 
     Tform1& record() { return record_; }
     const Tsiteload& siteLoader() const { return siteLoader_; }
-    Tengineload& engineLoadDialog() { return *engineLoad_; }
+    // Built the first time it is needed: start-up does not show it.
+    Tengineload& engineLoadDialog();
+    // Its rows are built the first time it is shown or a box is asked for.
+    CategoryTranslationsPage& categoriesPage() { return *categories_; }
 
     QString engineLabel() const;
     void setEngineLabel(const QString& text);
@@ -90,7 +93,7 @@ class Tmain : public QMainWindow {
     // Whether the engine's form asked for a CAPTCHA when Read Form read it: kept with the
     // definition, shown in no box.
     bool formHadCaptcha_ = false;
-    Tengineload* engineLoad_;
+    Tengineload* engineLoad_ = nullptr;
     ReadForm* readForm_ = nullptr;
     TestEngineBinding* engineTest_ = nullptr;
     QPointer<CheckAllWindow> checkAll_;

@@ -17,6 +17,7 @@
 #include "shell/engineloaddialog.h"
 #include "shell/help/help.h"
 #include "shell/help/helpwindow.h"
+#include "shell/categoriespage.h"
 #include "shell/tmain.h"
 
 namespace {
@@ -41,6 +42,8 @@ class MainWindowHelpTest : public ::testing::Test {
 
     // Brings the control's page to the front, focuses it and presses F1 where the focus is.
     void pressF1In(const char* name) {
+        // The category rows are built on first use, through the page's accessor.
+        if (!window->findChild<QWidget*>(QLatin1String(name))) window->categoriesPage().box(0);
         auto* control = window->findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(control, nullptr) << name;
         for (QWidget* w = control; w->parentWidget(); w = w->parentWidget()) {

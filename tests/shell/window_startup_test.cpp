@@ -6,7 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <limits>
 #include <stdexcept>
 
 #include "editorfixture.h"
@@ -41,6 +45,33 @@ TEST_F(StartupTest, WithoutSiteStoreTheSiteBoxOffersNothingAndNothingIsReported)
     EXPECT_FALSE(editor.engineLoadDialog().isVisible());
     EXPECT_EQ(editor.engineLoadDialog().parent(), &editor);
     EXPECT_FALSE(QDir(workspace.filePath("data")).exists()) << "start-up writes nothing";
+}
+
+// Start-up builds only what it shows: the Load Engine Data dialog and the 143 category rows
+// wait until first needed, and then look as if they had been there all along.
+TEST_F(StartupTest, WhatIsNotShownAtStartIsBuiltOnFirstUse) {
+    Tmain& editor = showWindow();
+    EXPECT_EQ(editor.findChild<Tengineload*>(), nullptr);
+    EXPECT_EQ(editor.findChild<QLineEdit*>("Edit17"), nullptr);
+    auto* area = editor.findChild<QScrollArea*>("categoryRows");
+    ASSERT_NE(area, nullptr);
+    const int widthBefore = area->minimumWidth();
+    const QSize windowBefore = editor.size();
+
+    pages()->setCurrentIndex(2);
+    auto* first = editor.findChild<QLineEdit*>("Edit17");
+    ASSERT_NE(first, nullptr) << "showing the page builds its rows";
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->maxLength(), std::numeric_limits<int>::max());
+    // The width found before the rows existed is the width they need: no label is cut.
+    const int needed = area->widget()->sizeHint().width() + 2 * area->frameWidth() +
+                       area->verticalScrollBar()->sizeHint().width();
+    EXPECT_EQ(widthBefore, qMax(569, needed));
+    EXPECT_EQ(area->minimumWidth(), widthBefore);
+    EXPECT_EQ(editor.size(), windowBefore);
+    Tengineload* dialog = &editor.engineLoadDialog();
+    EXPECT_EQ(editor.findChild<Tengineload*>(), dialog);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 struct LineEnd {

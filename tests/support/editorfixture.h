@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "shell/categoriespage.h"
 #include "shell/tmain.h"
 #include "workspace.h"
 
@@ -22,9 +23,14 @@ class EditorTest : public ::testing::Test {
     Tmain& window() { return *window_; }
     QTabWidget* pages() const;
 
-    // The control named `name` in the editor; fails the test when there is none.
+    // The control named `name` in the editor; fails the test when there is none. A control
+    // of a page the window builds on first use is reached through the window's accessor.
     template <class T> T* control(const char* name) const {
         T* found = window_->findChild<T*>(QLatin1String(name));
+        if (!found) {
+            window_->categoriesPage().box(0);
+            found = window_->findChild<T*>(QLatin1String(name));
+        }
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
