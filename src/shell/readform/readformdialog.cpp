@@ -7,13 +7,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "engines/categories.h"
 #include "files/cp1252.h"
@@ -41,21 +44,41 @@ QTableWidget* proposalTable(int rows, const QString& nameHeader, const QString& 
     return table;
 }
 
-void setRow(QTableWidget* table, int row, const QString& name, QComboBox* proposal,
-            const QByteArray& now, bool take) {
-    // The view deletes a replaced box only later; until then it must not show.
-    if (QWidget* old = table->cellWidget(row, ProposalColumn)) old->hide();
+// The row's name, what the editor holds and the tick; the proposal column is the caller's.
+QTableWidgetItem* setRowItems(QTableWidget* table, int row, const QString& name,
+                              const QByteArray& now, bool take) {
     auto* nameItem = new QTableWidgetItem(name);
+    nameItem->setFlags(Qt::ItemIsEnabled);
     table->setItem(row, NameColumn, nameItem);
-    table->setCellWidget(row, ProposalColumn, proposal);
-    table->setItem(row, EditorColumn, new QTableWidgetItem(fromCp1252(now)));
+    auto* nowItem = new QTableWidgetItem(fromCp1252(now));
+    nowItem->setFlags(Qt::ItemIsEnabled);
+    table->setItem(row, EditorColumn, nowItem);
     auto* use = new QTableWidgetItem;
     use->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     use->setCheckState(take ? Qt::Checked : Qt::Unchecked);
     table->setItem(row, UseColumn, use);
+    return use;
+}
+
+void setRow(QTableWidget* table, int row, const QString& name, QComboBox* proposal,
+            const QByteArray& now, bool take) {
+    // The view deletes a replaced box only later; until then it must not show.
+    if (QWidget* old = table->cellWidget(row, ProposalColumn)) old->hide();
+    table->setCellWidget(row, ProposalColumn, proposal);
+    QTableWidgetItem* use = setRowItems(table, row, name, now, take);
     // Picking another proposal means taking it.
     QObject::connect(proposal, &QComboBox::activated, table,
                      [use] { use->setCheckState(Qt::Checked); });
+}
+
+// A category row's option: its text shown, its value kept, picked in the one box the delegate
+// opens on the row, so that 143 rows need no box each.
+QTableWidgetItem* optionItem(const QStandardItemModel& options, int entry) {
+    const QModelIndex index = options.index(entry, 0);
+    auto* item = new QTableWidgetItem(index.data().toString());
+    item->setData(Qt::UserRole, index.data(Qt::UserRole));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    return item;
 }
 
 bool isTaken(const QTableWidget* table, int row) {
@@ -64,9 +87,11 @@ bool isTaken(const QTableWidget* table, int row) {
 
 // The proposal a row shows: the option's value, or the text typed in.
 QString rowValue(const QTableWidget* table, int row) {
-    const auto* box = static_cast<const QComboBox*>(table->cellWidget(row, ProposalColumn));
-    const QVariant value = box->currentData();
-    return value.isValid() ? value.toString() : box->currentText();
+    if (const auto* box = qobject_cast<const QComboBox*>(table->cellWidget(row, ProposalColumn))) {
+        const QVariant value = box->currentData();
+        return value.isValid() ? value.toString() : box->currentText();
+    }
+    return table->item(row, ProposalColumn)->data(Qt::UserRole).toString();
 }
 
 QString describeForm(const PageForm& form, const FormScore& score, int index) {
@@ -96,6 +121,51 @@ class FormListModel : public QAbstractListModel {
     const PageReading& reading_;
 };
 
+// The extra fields list: the form's entries, then the editor's entries it does not send. A
+// row's tick is worked out when the row shows, so that a form of 100,000 fields opens at once.
+class ExtrasModel : public QAbstractListModel {
+  public:
+    ExtrasModel(const FormProposal& proposal, const ReviewLists& lists, EditorExtras editor,
+                QObject* parent)
+        : QAbstractListModel(parent), proposed_(proposal.extras), rows_(lists.extras),
+          editor_(std::move(editor)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(rows_.size() + editor_.removals.size());
+    }
+    const ReviewExtra& extra(int row) const {
+        return row < rows_.size() ? rows_[row] : editor_.removals[row - rows_.size()];
+    }
+    bool ticked(int row) const {
+        if (const auto changed = changed_.constFind(row); changed != changed_.cend())
+            return *changed;
+        // The editor's own value of a name the form sends stays unless the user ticks it.
+        return extra(row).ticked &&
+               (row >= rows_.size() || !editor_.kept.contains(proposed_[row].name));
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        if (role == Qt::DisplayRole) return extra(index.row()).text;
+        if (role == Qt::CheckStateRole) return ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid() || extra(index.row()).entry.isEmpty()) return Qt::NoItemFlags;
+        return Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
+        changed_.insert(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
+
+  private:
+    QList<ProposedExtra> proposed_;
+    QList<ReviewExtra> rows_;
+    EditorExtras editor_;
+    QHash<int, bool> changed_; // the rows the user ticked or unticked
+};
+
 // The category rows' one shared list: no translation, the form's first options, and each
 // proposal that none of those sends. `rowOf` finds an entry by the value it sends.
 QStandardItemModel* categoryModel(const QList<ReviewOption>& options,
@@ -109,7 +179,7 @@ QStandardItemModel* categoryModel(const QList<ReviewOption>& options,
         model->appendRow(item);
     };
     add(QString(), QString());
-    for (qsizetype i = 0; i < options.size() && i < ReadFormDialog::MaxListedChoices; ++i)
+    for (qsizetype i = 0; i < options.size() && i < ReviewLists::MaxListedChoices; ++i)
         add(options[i].text, options[i].value);
     for (const CategoryProposal& proposal : proposals)
         if (!proposal.value.isEmpty() && !rowOf.contains(proposal.value))
@@ -119,16 +189,55 @@ QStandardItemModel* categoryModel(const QList<ReviewOption>& options,
 
 } // namespace
 
+class CategoryOptionDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The form's options, shared by every row; `rowOf` finds an entry by the value it sends.
+    void setOptions(QStandardItemModel* options, QHash<QString, int> rowOf) {
+        options_ = options;
+        rowOf_ = std::move(rowOf);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        auto* box = new QComboBox(parent);
+        box->setModel(options_);
+        // A pick is taken at once, as a box in the cell would take it.
+        connect(box, &QComboBox::activated, this, [this, box] {
+            emit const_cast<CategoryOptionDelegate*>(this)->commitData(box);
+            emit const_cast<CategoryOptionDelegate*>(this)->closeEditor(box);
+        });
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static_cast<QComboBox*>(editor)->setCurrentIndex(
+            rowOf_.value(index.data(Qt::UserRole).toString(), 0));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        const int entry = static_cast<QComboBox*>(editor)->currentIndex();
+        if (entry < 0 || !options_) return;
+        const QModelIndex option = options_->index(entry, 0);
+        model->setData(index, option.data(), Qt::DisplayRole);
+        model->setData(index, option.data(Qt::UserRole), Qt::UserRole);
+        // Picking a proposal means taking it.
+        model->setData(index.siblingAtColumn(UseColumn), Qt::Checked, Qt::CheckStateRole);
+    }
+
+  private:
+    QStandardItemModel* options_ = nullptr;
+    QHash<QString, int> rowOf_;
+};
+
 ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
                                const EngineDefinition& current, QWidget* parent)
     : QDialog(parent), formlist(new QComboBox), rfaction(new QLineEdit), rfmethod(new QComboBox),
       rfuseaction(new QCheckBox("Take")), rfusemethod(new QCheckBox("Take")),
       rffields(proposalTable(StandardFieldCount, "Field", "The form's control")),
-      rfextras(new QListWidget),
+      rfextras(new QListView),
       rfcats(proposalTable(Categories::Count, "Category", "The form's option")),
       rfcatcount(new QLabel),
       rfcatfilter(new QCheckBox("Show only the categories with a proposal")), rfusecharset(new QCheckBox), rfusesession(new QCheckBox),
-      rfwarnings(new QLabel), reading_(reading), setsCookie_(setsCookie), current_(current) {
+      rfwarnings(new QLabel), optionDelegate_(new CategoryOptionDelegate(this)), reading_(reading), setsCookie_(setsCookie), current_(current) {
     setWindowTitle("Read Form");
     setObjectName("ReadFormDialog");
     PageParts::setHelpContext(this, HelpTopic::ReadForm);
@@ -185,6 +294,8 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     categoriesHead->addWidget(rfcatfilter);
     categoriesLayout->addLayout(categoriesHead);
     connect(rfcatfilter, &QCheckBox::toggled, this, &ReadFormDialog::filterCategories);
+    rfcats->setItemDelegateForColumn(ProposalColumn, optionDelegate_);
+    rfcats->setEditTriggers(QAbstractItemView::AllEditTriggers);
     categoriesLayout->addWidget(rfcats, 1);
 
     auto* tabs = new QTabWidget;
@@ -220,10 +331,13 @@ void ReadFormDialog::chooseForm(int index) {
 
 void ReadFormDialog::showForm(int index) {
     if (index < 0 || index >= reading_.forms.size()) return;
-    const PageForm& form = reading_.forms[index];
-    // The first form's proposal may come with the reading, made off this thread.
+    // Read without a copy: the page's forms are shared with the reading.
+    const PageForm& form = std::as_const(reading_.forms)[index];
+    // The first form's proposal and lists may come with the reading, made off this thread.
     const bool ready = index == firstFormShown(reading_) && reading_.firstProposal;
     proposal_ = ready ? *reading_.firstProposal : proposeDefinition(form);
+    const ReviewLists lists =
+        ready && reading_.firstLists ? *reading_.firstLists : reviewLists(form, proposal_);
 
     const ReviewTicks ticks = defaultTicks(proposal_, current_, setsCookie_);
     rfaction->setText(proposal_.action);
@@ -231,9 +345,8 @@ void ReadFormDialog::showForm(int index) {
     rfuseaction->setChecked(ticks.action);
     rfusemethod->setChecked(ticks.method);
 
-    // The boxes of a page share their lists, which show a bounded number of choices.
-    const QStringList names = fieldChoices(form);
-    auto* nameModel = new QStringListModel(names.first(qMin(names.size(), MaxListedChoices)), this);
+    // The boxes of a form share their lists, which show a bounded number of choices.
+    auto* nameModel = new QStringListModel(lists.fieldNames, this);
     for (int f = 0; f < StandardFieldCount; ++f) {
         auto* box = new QComboBox;
         box->setEditable(true);
@@ -246,32 +359,23 @@ void ReadFormDialog::showForm(int index) {
         setRow(rffields, f, FieldLabels[f], box, current_.fields[f], ticks.fields[f]);
     }
 
-    rfextras->clear();
-    for (const ReviewExtra& extra : reviewExtras(proposal_, current_)) {
-        auto* item = new QListWidgetItem(extra.text);
-        const bool storable = !extra.entry.isEmpty();
-        item->setFlags(storable ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::NoItemFlags);
-        item->setCheckState(extra.ticked ? Qt::Checked : Qt::Unchecked);
-        item->setData(Qt::UserRole, extra.entry);
-        item->setData(Qt::UserRole + 1, extra.removal);
-        rfextras->addItem(item);
-    }
+    QAbstractItemModel* oldExtras = rfextras->model();
+    rfextras->setModel(new ExtrasModel(proposal_, lists, editorExtras(lists, current_), this));
+    if (oldExtras) oldExtras->deleteLater();
 
     // What a category row takes is the option's value.
-    const QList<ReviewOption> options =
-        categoryOptions(form, proposal_.fields[static_cast<int>(StandardField::Category)]);
     QHash<QString, int> rowOf;
-    QStandardItemModel* categories = categoryModel(options, proposal_.categories, rowOf, this);
+    QStandardItemModel* categories =
+        categoryModel(lists.categoryOptions, proposal_.categories, rowOf, this);
     int proposed = 0;
     for (int i = 0; i < Categories::Count; ++i) {
-        auto* box = new QComboBox;
-        box->setModel(categories);
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setCurrentIndex(rowOf.value(proposal_.categories[i].value, 0));
+        rfcats->setItem(i, ProposalColumn,
+                        optionItem(*categories, rowOf.value(proposal_.categories[i].value, 0)));
         if (!proposal_.categories[i].value.isEmpty()) ++proposed;
-        setRow(rfcats, i, fromCp1252(Categories::name(i)), box, current_.categories[i],
-               ticks.categories[i]);
+        setRowItems(rfcats, i, fromCp1252(Categories::name(i)), current_.categories[i],
+                    ticks.categories[i]);
     }
+    optionDelegate_->setOptions(categories, std::move(rowOf));
     rfcatcount->setText(
         QStringLiteral("%1 of %2 categories got a proposal.").arg(proposed).arg(Categories::Count));
     // A handful of proposals among every category is found at once when the rest stand aside.
@@ -302,11 +406,11 @@ EngineDefinition ReadFormDialog::result() const {
         if (isTaken(rffields, f)) taken.fields[f] = rowValue(rffields, f);
     for (int i = 0; i < Categories::Count; ++i)
         if (isTaken(rfcats, i)) taken.categories[i] = rowValue(rfcats, i);
-    for (int row = 0; row < rfextras->count(); ++row) {
-        const QListWidgetItem* item = rfextras->item(row);
-        if (item->checkState() != Qt::Checked) continue;
-        (item->data(Qt::UserRole + 1).toBool() ? taken.removed : taken.extras)
-            .append(item->data(Qt::UserRole).toString());
+    const auto* extras = static_cast<const ExtrasModel*>(rfextras->model());
+    for (int row = 0; extras && row < extras->rowCount(); ++row) {
+        if (!extras->ticked(row)) continue;
+        const ReviewExtra& extra = extras->extra(row);
+        (extra.removal ? taken.removed : taken.extras).append(extra.entry);
     }
     taken.charset = rfusecharset->isChecked();
     taken.session = rfusesession->isChecked();
