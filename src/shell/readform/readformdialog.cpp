@@ -36,7 +36,8 @@ QTableWidget* proposalTable(int rows, const QString& nameHeader, const QString& 
     table->setHorizontalHeaderLabels({nameHeader, proposalHeader, "Now in the editor", "Take"});
     table->verticalHeader()->hide();
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the proposal column edits, in its row's box.
+    table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(ProposalColumn, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(EditorColumn, QHeaderView::Stretch);
@@ -60,23 +61,10 @@ QTableWidgetItem* setRowItems(QTableWidget* table, int row, const QString& name,
     return use;
 }
 
-void setRow(QTableWidget* table, int row, const QString& name, QComboBox* proposal,
-            const QByteArray& now, bool take) {
-    // The view deletes a replaced box only later; until then it must not show.
-    if (QWidget* old = table->cellWidget(row, ProposalColumn)) old->hide();
-    table->setCellWidget(row, ProposalColumn, proposal);
-    QTableWidgetItem* use = setRowItems(table, row, name, now, take);
-    // Picking another proposal means taking it.
-    QObject::connect(proposal, &QComboBox::activated, table,
-                     [use] { use->setCheckState(Qt::Checked); });
-}
-
-// A category row's option: its text shown, its value kept, picked in the one box the delegate
-// opens on the row, so that 143 rows need no box each.
-QTableWidgetItem* optionItem(const QStandardItemModel& options, int entry) {
-    const QModelIndex index = options.index(entry, 0);
-    auto* item = new QTableWidgetItem(index.data().toString());
-    item->setData(Qt::UserRole, index.data(Qt::UserRole));
+// A row's proposal: the text shown and the value taken, which the row's box changes.
+QTableWidgetItem* choiceItem(const QString& text, const QString& value) {
+    auto* item = new QTableWidgetItem(text);
+    item->setData(Qt::UserRole, value);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
     return item;
 }
@@ -85,12 +73,8 @@ bool isTaken(const QTableWidget* table, int row) {
     return table->item(row, UseColumn)->checkState() == Qt::Checked;
 }
 
-// The proposal a row shows: the option's value, or the text typed in.
+// The proposal a row takes: the option's value, or the name typed in.
 QString rowValue(const QTableWidget* table, int row) {
-    if (const auto* box = qobject_cast<const QComboBox*>(table->cellWidget(row, ProposalColumn))) {
-        const QVariant value = box->currentData();
-        return value.isValid() ? value.toString() : box->currentText();
-    }
     return table->item(row, ProposalColumn)->data(Qt::UserRole).toString();
 }
 
@@ -189,42 +173,62 @@ QStandardItemModel* categoryModel(const QList<ReviewOption>& options,
 
 } // namespace
 
-class CategoryOptionDelegate : public QStyledItemDelegate {
+// A row's proposal in a review table, picked in a box that opens on the row alone, so that a
+// table needs no box per row: the rows share the box's list. A field's box also takes a name
+// typed in; a category's takes only the form's options.
+class ChoiceDelegate : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    // The form's options, shared by every row; `rowOf` finds an entry by the value it sends.
-    void setOptions(QStandardItemModel* options, QHash<QString, int> rowOf) {
-        options_ = options;
+    ChoiceDelegate(bool typed, QObject* parent) : QStyledItemDelegate(parent), typed_(typed) {}
+    // `rowOf` finds an entry by the value it sends.
+    void setChoices(QAbstractItemModel* choices, QHash<QString, int> rowOf) {
+        choices_ = choices;
         rowOf_ = std::move(rowOf);
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex&) const override {
         auto* box = new QComboBox(parent);
-        box->setModel(options_);
+        box->setModel(choices_);
+        if (typed_) {
+            box->setEditable(true);
+            box->setCompleter(nullptr);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            box->lineEdit()->setMaxLength(INT_MAX);
+        }
         // A pick is taken at once, as a box in the cell would take it.
         connect(box, &QComboBox::activated, this, [this, box] {
-            emit const_cast<CategoryOptionDelegate*>(this)->commitData(box);
-            emit const_cast<CategoryOptionDelegate*>(this)->closeEditor(box);
+            auto* self = const_cast<ChoiceDelegate*>(this);
+            emit self->commitData(box);
+            emit self->closeEditor(box);
         });
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        static_cast<QComboBox*>(editor)->setCurrentIndex(
-            rowOf_.value(index.data(Qt::UserRole).toString(), 0));
+        auto* box = static_cast<QComboBox*>(editor);
+        const QString value = index.data(Qt::UserRole).toString();
+        if (typed_)
+            box->setCurrentText(value);
+        else
+            box->setCurrentIndex(rowOf_.value(value, 0));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
-        const int entry = static_cast<QComboBox*>(editor)->currentIndex();
-        if (entry < 0 || !options_) return;
-        const QModelIndex option = options_->index(entry, 0);
-        model->setData(index, option.data(), Qt::DisplayRole);
-        model->setData(index, option.data(Qt::UserRole), Qt::UserRole);
-        // Picking a proposal means taking it.
+        const auto* box = static_cast<const QComboBox*>(editor);
+        QString text = box->currentText();
+        QString value = text;
+        if (!typed_) {
+            if (box->currentIndex() < 0) return;
+            value = box->currentData().toString();
+        }
+        if (value == index.data(Qt::UserRole).toString()) return;
+        model->setData(index, text, Qt::DisplayRole);
+        model->setData(index, value, Qt::UserRole);
+        // Picking another proposal means taking it.
         model->setData(index.siblingAtColumn(UseColumn), Qt::Checked, Qt::CheckStateRole);
     }
 
   private:
-    QStandardItemModel* options_ = nullptr;
+    bool typed_;
+    QAbstractItemModel* choices_ = nullptr;
     QHash<QString, int> rowOf_;
 };
 
@@ -237,7 +241,8 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
       rfcats(proposalTable(Categories::Count, "Category", "The form's option")),
       rfcatcount(new QLabel),
       rfcatfilter(new QCheckBox("Show only the categories with a proposal")), rfusecharset(new QCheckBox), rfusesession(new QCheckBox),
-      rfwarnings(new QLabel), optionDelegate_(new CategoryOptionDelegate(this)), reading_(reading), setsCookie_(setsCookie), current_(current) {
+      rfwarnings(new QLabel), fieldDelegate_(new ChoiceDelegate(true, this)),
+      optionDelegate_(new ChoiceDelegate(false, this)), reading_(reading), setsCookie_(setsCookie), current_(current) {
     setWindowTitle("Read Form");
     setObjectName("ReadFormDialog");
     PageParts::setHelpContext(this, HelpTopic::ReadForm);
@@ -255,6 +260,8 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     rfusesession->setObjectName("rfusesession");
     rfwarnings->setObjectName("rfwarnings");
     rfaction->setMaxLength(INT_MAX);
+    rffields->setItemDelegateForColumn(ProposalColumn, fieldDelegate_);
+    rfcats->setItemDelegateForColumn(ProposalColumn, optionDelegate_);
     rfmethod->addItems({"POST", "GET"});
     // A form may send 100,000 fields: rows of one height, laid out in batches.
     rfextras->setUniformItemSizes(true);
@@ -294,8 +301,6 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
     categoriesHead->addWidget(rfcatfilter);
     categoriesLayout->addLayout(categoriesHead);
     connect(rfcatfilter, &QCheckBox::toggled, this, &ReadFormDialog::filterCategories);
-    rfcats->setItemDelegateForColumn(ProposalColumn, optionDelegate_);
-    rfcats->setEditTriggers(QAbstractItemView::AllEditTriggers);
     categoriesLayout->addWidget(rfcats, 1);
 
     auto* tabs = new QTabWidget;
@@ -346,17 +351,10 @@ void ReadFormDialog::showForm(int index) {
     rfusemethod->setChecked(ticks.method);
 
     // The boxes of a form share their lists, which show a bounded number of choices.
-    auto* nameModel = new QStringListModel(lists.fieldNames, this);
+    fieldDelegate_->setChoices(new QStringListModel(lists.fieldNames, this), {});
     for (int f = 0; f < StandardFieldCount; ++f) {
-        auto* box = new QComboBox;
-        box->setEditable(true);
-        box->setModel(nameModel);
-        box->setCompleter(nullptr);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->lineEdit()->setMaxLength(INT_MAX);
-        box->setCurrentText(proposal_.fields[f]);
-        setRow(rffields, f, FieldLabels[f], box, current_.fields[f], ticks.fields[f]);
+        rffields->setItem(f, ProposalColumn, choiceItem(proposal_.fields[f], proposal_.fields[f]));
+        setRowItems(rffields, f, FieldLabels[f], current_.fields[f], ticks.fields[f]);
     }
 
     QAbstractItemModel* oldExtras = rfextras->model();
@@ -369,13 +367,15 @@ void ReadFormDialog::showForm(int index) {
         categoryModel(lists.categoryOptions, proposal_.categories, rowOf, this);
     int proposed = 0;
     for (int i = 0; i < Categories::Count; ++i) {
-        rfcats->setItem(i, ProposalColumn,
-                        optionItem(*categories, rowOf.value(proposal_.categories[i].value, 0)));
+        const QModelIndex option =
+            categories->index(rowOf.value(proposal_.categories[i].value, 0), 0);
+        rfcats->setItem(i, ProposalColumn, choiceItem(option.data().toString(),
+                                                      option.data(Qt::UserRole).toString()));
         if (!proposal_.categories[i].value.isEmpty()) ++proposed;
         setRowItems(rfcats, i, fromCp1252(Categories::name(i)), current_.categories[i],
                     ticks.categories[i]);
     }
-    optionDelegate_->setOptions(categories, std::move(rowOf));
+    optionDelegate_->setChoices(categories, std::move(rowOf));
     rfcatcount->setText(
         QStringLiteral("%1 of %2 categories got a proposal.").arg(proposed).arg(Categories::Count));
     // A handful of proposals among every category is found at once when the rest stand aside.

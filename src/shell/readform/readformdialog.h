@@ -8,7 +8,7 @@
 #include "engines/enginefile.h"
 #include "forms/pagereader.h"
 
-class CategoryOptionDelegate;
+class ChoiceDelegate;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -54,7 +54,8 @@ class ReadFormDialog : public QDialog {
     // Hides the category rows without a proposal while the filter is ticked.
     void filterCategories();
 
-    CategoryOptionDelegate* optionDelegate_; // the category rows' one box
+    ChoiceDelegate* fieldDelegate_;  // the field rows' one box
+    ChoiceDelegate* optionDelegate_; // the category rows' one box
     PageReading reading_;
     bool setsCookie_;
     EngineDefinition current_;
