@@ -194,20 +194,25 @@ class ChoiceDelegate : public QStyledItemDelegate {
             box->setInsertPolicy(QComboBox::NoInsert);
             box->lineEdit()->setMaxLength(INT_MAX);
         }
-        // A pick is taken at once, as a box in the cell would take it.
-        connect(box, &QComboBox::activated, this, [this, box] {
-            auto* self = const_cast<ChoiceDelegate*>(this);
-            emit self->commitData(box);
-            emit self->closeEditor(box);
-        });
+        // What the box shows is the row's at once, as with a box of the row's own: OK takes
+        // it even while the box is open.
+        auto* self = const_cast<ChoiceDelegate*>(this);
+        auto commit = [self, box] { emit self->commitData(box); };
+        if (typed_)
+            connect(box, &QComboBox::currentTextChanged, this, commit);
+        else
+            connect(box, &QComboBox::currentIndexChanged, this, commit);
+        connect(box, &QComboBox::activated, this, [self, box] { emit self->closeEditor(box); });
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* box = static_cast<QComboBox*>(editor);
         const QString value = index.data(Qt::UserRole).toString();
-        if (typed_)
+        // The row's own commits come back here: a box that shows them already is left alone,
+        // its cursor where the user put it.
+        if (typed_ && box->currentText() != value)
             box->setCurrentText(value);
-        else
+        else if (!typed_ && box->currentData().toString() != value)
             box->setCurrentIndex(rowOf_.value(value, 0));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -220,8 +225,7 @@ class ChoiceDelegate : public QStyledItemDelegate {
             value = box->currentData().toString();
         }
         if (value == index.data(Qt::UserRole).toString()) return;
-        model->setData(index, text, Qt::DisplayRole);
-        model->setData(index, value, Qt::UserRole);
+        model->setItemData(index, {{Qt::DisplayRole, text}, {Qt::UserRole, value}});
         // Picking another proposal means taking it.
         model->setData(index.siblingAtColumn(UseColumn), Qt::Checked, Qt::CheckStateRole);
     }
