@@ -78,11 +78,11 @@ QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefini
 // builds them at once.
 struct ReviewLists {
     static constexpr int MaxListedChoices = 1000;
-    QStringList fieldNames;                 // fieldChoices, the first MaxListedChoices
-    QList<ReviewOption> categoryOptions;    // categoryOptions, the first MaxListedChoices
-    QList<ReviewExtra> extras;              // one per proposed extra, as against an empty editor
-    QSet<QString> sentNames;                // every name the form sends, fields included
-    QSet<QString> sentTexts;                // every "name,value" it sends
+    QStringList fieldNames;              // fieldChoices, the first MaxListedChoices
+    QList<ReviewOption> categoryOptions; // categoryOptions, the first MaxListedChoices
+    QList<ReviewExtra> extras;           // one per proposed extra, as against an empty editor
+    QSet<QString> sentNames;             // every name the form sends, fields included
+    QSet<QString> sentTexts;             // every "name,value" it sends
 };
 ReviewLists reviewLists(const PageForm& form, const FormProposal& proposal);
 

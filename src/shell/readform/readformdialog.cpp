@@ -10,8 +10,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -244,9 +244,11 @@ ReadFormDialog::ReadFormDialog(const PageReading& reading, bool setsCookie,
       rfextras(new QListView),
       rfcats(proposalTable(Categories::Count, "Category", "The form's option")),
       rfcatcount(new QLabel),
-      rfcatfilter(new QCheckBox("Show only the categories with a proposal")), rfusecharset(new QCheckBox), rfusesession(new QCheckBox),
-      rfwarnings(new QLabel), fieldDelegate_(new ChoiceDelegate(true, this)),
-      optionDelegate_(new ChoiceDelegate(false, this)), reading_(reading), setsCookie_(setsCookie), current_(current) {
+      rfcatfilter(new QCheckBox("Show only the categories with a proposal")),
+      rfusecharset(new QCheckBox), rfusesession(new QCheckBox), rfwarnings(new QLabel),
+      fieldDelegate_(new ChoiceDelegate(true, this)),
+      optionDelegate_(new ChoiceDelegate(false, this)), reading_(reading), setsCookie_(setsCookie),
+      current_(current) {
     setWindowTitle("Read Form");
     setObjectName("ReadFormDialog");
     PageParts::setHelpContext(this, HelpTopic::ReadForm);
@@ -373,8 +375,8 @@ void ReadFormDialog::showForm(int index) {
     for (int i = 0; i < Categories::Count; ++i) {
         const QModelIndex option =
             categories->index(rowOf.value(proposal_.categories[i].value, 0), 0);
-        rfcats->setItem(i, ProposalColumn, choiceItem(option.data().toString(),
-                                                      option.data(Qt::UserRole).toString()));
+        rfcats->setItem(i, ProposalColumn,
+                        choiceItem(option.data().toString(), option.data(Qt::UserRole).toString()));
         if (!proposal_.categories[i].value.isEmpty()) ++proposed;
         setRowItems(rfcats, i, fromCp1252(Categories::name(i)), current_.categories[i],
                     ticks.categories[i]);
