@@ -9,6 +9,7 @@
 
 #include "forms/formproposal.h"
 #include "forms/pageforms.h"
+#include "forms/review.h"
 
 struct FormScore {
     int matchedFields = 0; // standard fields the form's controls map to
@@ -25,6 +26,8 @@ struct PageReading {
     // The proposal for the form the review opens with (the chosen one, else the first), made
     // where the page is read: a form of 100,000 options takes a while to match.
     std::optional<FormProposal> firstProposal;
+    // That form's review lists, when the reading was made for a review.
+    std::optional<ReviewLists> firstLists;
 };
 
 // Decodes the page, finds its forms and picks the one with the most standard fields. A page

@@ -23,23 +23,39 @@ QThreadPool& readers() {
     return *pool;
 }
 
-} // namespace
-
-QFuture<PageReading> readPageInBackground(QByteArray body, QByteArray contentType,
-                                          QUrl finalUrl) {
+QFuture<PageReading> readInBackground(QByteArray body, QByteArray contentType, QUrl finalUrl,
+                                      bool forReview) {
     auto promise = std::make_shared<QPromise<PageReading>>();
     QFuture<PageReading> future = promise->future();
     promise->start();
     readers().start([promise, body = std::move(body), contentType = std::move(contentType),
-                     finalUrl = std::move(finalUrl)] {
+                     finalUrl = std::move(finalUrl), forReview] {
         // Nobody waits any more: the page is not read.
         if (!promise->isCanceled()) {
             PageReading reading = readPage(body, contentType, finalUrl);
-            if (const int first = firstFormShown(reading); first >= 0)
+            if (const int first = firstFormShown(reading); first >= 0) {
                 reading.firstProposal = proposeDefinition(reading.forms[first]);
+                if (forReview)
+                    reading.firstLists = reviewLists(reading.forms[first], *reading.firstProposal);
+            }
             promise->addResult(std::move(reading));
         }
         promise->finish();
     });
     return future;
+}
+
+} // namespace
+
+QFuture<PageReading> readPageInBackground(QByteArray body, QByteArray contentType,
+                                          QUrl finalUrl) {
+    return readInBackground(std::move(body), std::move(contentType), std::move(finalUrl), false);
+}
+
+QFuture<PageReading> readPageForReview(QByteArray body, QByteArray contentType, QUrl finalUrl) {
+    return readInBackground(std::move(body), std::move(contentType), std::move(finalUrl), true);
+}
+
+void releaseInBackground(PageReading reading) {
+    readers().start([reading = std::move(reading)]() mutable { reading = {}; });
 }

@@ -13,3 +13,9 @@
 // A future cancelled before its turn reads nothing.
 QFuture<PageReading> readPageInBackground(QByteArray body, QByteArray contentType,
                                           QUrl finalUrl);
+
+// As readPageInBackground, with the review's lists of that form made there too.
+QFuture<PageReading> readPageForReview(QByteArray body, QByteArray contentType, QUrl finalUrl);
+
+// Frees a reading on a reader thread: a page of 100,000 forms takes a while to free.
+void releaseInBackground(PageReading reading);

@@ -86,24 +86,19 @@ CategoryRow categoryRow(const QList<ReviewOption>& formOptions, const CategoryPr
     return row;
 }
 
-QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefinition& current) {
-    QList<ReviewExtra> extras;
-    QSet<QString> sentNames;
-    QSet<QString> sentTexts;
+namespace {
+
+void listExtras(const FormProposal& proposal, ReviewLists& lists) {
+    lists.extras.reserve(proposal.extras.size());
     for (const ProposedExtra& extra : proposal.extras) {
-        sentNames.insert(extra.name);
-        sentTexts.insert(extraText(extra));
+        lists.sentNames.insert(extra.name);
+        lists.sentTexts.insert(extraText(extra));
     }
     for (const QString& field : proposal.fields)
-        if (!field.isEmpty()) sentNames.insert(field);
+        if (!field.isEmpty()) lists.sentNames.insert(field);
     for (const ProposedExtra& extra : proposal.extras) {
         const QString text = extraText(extra);
         const bool storable = extra.fitsCp1252 && toCp1252(text).has_value();
-        bool clashes = false;
-        for (const QByteArray& entry : current.extraFields)
-            if (fromCp1252(extraFieldName(entry)) == extra.name &&
-                !sentTexts.contains(fromCp1252(entry)))
-                clashes = true;
         QString shown = text;
         if (!storable) {
             const QString reason = extra.leftOut.isEmpty()
@@ -113,13 +108,49 @@ QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefini
         } else if (extra.requiredByForm) {
             shown += "  (required by the form)";
         }
-        extras.append({shown, storable ? text : QString(), storable && !clashes});
+        lists.extras.append({shown, storable ? text : QString(), storable});
     }
+}
+
+} // namespace
+
+ReviewLists reviewLists(const PageForm& form, const FormProposal& proposal) {
+    ReviewLists lists;
+    lists.fieldNames = fieldChoices(form);
+    if (lists.fieldNames.size() > ReviewLists::MaxListedChoices)
+        lists.fieldNames.resize(ReviewLists::MaxListedChoices);
+    lists.categoryOptions =
+        categoryOptions(form, proposal.fields[static_cast<int>(StandardField::Category)]);
+    if (lists.categoryOptions.size() > ReviewLists::MaxListedChoices)
+        lists.categoryOptions.resize(ReviewLists::MaxListedChoices);
+    listExtras(proposal, lists);
+    return lists;
+}
+
+EditorExtras editorExtras(const ReviewLists& lists, const EngineDefinition& current) {
+    EditorExtras editor;
     for (const QByteArray& entry : current.extraFields) {
-        if (entry.isEmpty() || sentNames.contains(fromCp1252(extraFieldName(entry)))) continue;
+        const QString name = fromCp1252(extraFieldName(entry));
         const QString text = fromCp1252(entry);
-        extras.append({text + "  (not sent by this form: ticked to remove it)", text, true, true});
+        if (!lists.sentNames.contains(name)) {
+            if (!entry.isEmpty())
+                editor.removals.append(
+                    {text + "  (not sent by this form: ticked to remove it)", text, true, true});
+        } else if (!lists.sentTexts.contains(text)) {
+            editor.kept.insert(name);
+        }
     }
+    return editor;
+}
+
+QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefinition& current) {
+    ReviewLists lists;
+    listExtras(proposal, lists);
+    const EditorExtras editor = editorExtras(lists, current);
+    QList<ReviewExtra> extras = lists.extras;
+    for (qsizetype i = 0; i < extras.size(); ++i)
+        if (editor.kept.contains(proposal.extras[i].name)) extras[i].ticked = false;
+    extras.append(editor.removals);
     return extras;
 }
 

@@ -3,6 +3,7 @@
 // are ticked at first, and the editor's definition once the ticked proposals are taken.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -71,6 +72,28 @@ struct ReviewExtra {
 // as that entry is the user's. Then the editor's entries whose names the form does not
 // send at all (left from another engine), ticked for removal.
 QList<ReviewExtra> reviewExtras(const FormProposal& proposal, const EngineDefinition& current);
+
+// The parts of a form's review that do not depend on the editor, made where the page is read:
+// a form may have 100,000 controls or options. Its choice lists are bounded, so that a window
+// builds them at once.
+struct ReviewLists {
+    static constexpr int MaxListedChoices = 1000;
+    QStringList fieldNames;              // fieldChoices, the first MaxListedChoices
+    QList<ReviewOption> categoryOptions; // categoryOptions, the first MaxListedChoices
+    QList<ReviewExtra> extras;           // one per proposed extra, as against an empty editor
+    QSet<QString> sentNames;             // every name the form sends, fields included
+    QSet<QString> sentTexts;             // every "name,value" it sends
+};
+ReviewLists reviewLists(const PageForm& form, const FormProposal& proposal);
+
+// What the editor adds to the review's extra fields: the names whose proposed entries stay
+// unticked (the editor holds a value the form does not send), and the editor's entries the
+// form does not send, ticked for removal. Its cost is the editor's, not the form's.
+struct EditorExtras {
+    QSet<QString> kept;
+    QList<ReviewExtra> removals;
+};
+EditorExtras editorExtras(const ReviewLists& lists, const EngineDefinition& current);
 
 // What the user took in the review; a row not taken is empty.
 struct ReviewTaken {

@@ -55,6 +55,9 @@ qint64 curlMs(CURL* easy, CURLINFO info) {
 
 // curl reads up to a hundred buffers per event: small ones keep each turn of the event loop short.
 constexpr long BufferBytes = 32 * 1024;
+// A fast server fills those buffers as quickly as curl reads them: past this much body in one
+// turn, curl pauses the transfer until the event loop has run.
+constexpr qsizetype TakenPerTurn = 512 * 1024;
 
 CURLM* asMulti(void* multi) {
     return static_cast<CURLM*>(multi);
@@ -77,6 +80,7 @@ struct HttpClient::Transfer {
     QElapsedTimer sinceAsked; // since the current exchange's request went out
     QByteArray pending;       // body bytes taken from curl, not yet delivered
     qint64 delivered = 0;
+    bool paused = false; // for this turn of the event loop
     bool tooLarge = false;
     bool inProxyConnect = false; // a CONNECT to a proxy is not part of the exchange
     bool requestSent = false;
@@ -221,6 +225,11 @@ struct CurlCallbacks {
     static size_t body(char* data, size_t size, size_t count, void* transfer) {
         auto* t = static_cast<HttpClient::Transfer*>(transfer);
         if (!t->brokenReason.isEmpty()) return 0; // ends the transfer
+        if (t->pending.size() >= TakenPerTurn) {
+            // curl keeps these bytes and hands them over again when resumed.
+            t->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
         const qint64 bytes = qint64(size * count);
         const qint64 room = t->client->maxReplyBytes() - t->delivered;
         if (bytes > room) {
@@ -425,7 +434,16 @@ void HttpClient::afterCurl() {
         if (transfer_.get() != transfer) return;
     }
     if (transfer->tooLarge) return endWithFailure(tooLargeFailure());
-    if (result) complete(*result);
+    if (result) return complete(*result);
+    if (transfer->paused) QTimer::singleShot(0, this, &HttpClient::resume);
+}
+
+void HttpClient::resume() {
+    if (!transfer_ || !transfer_->paused) return;
+    transfer_->paused = false;
+    // curl hands over what it kept at once, and reads on when its timer says so.
+    curl_easy_pause(transfer_->easy, CURLPAUSE_CONT);
+    afterCurl();
 }
 
 void HttpClient::complete(int curlResult) {

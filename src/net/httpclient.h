@@ -115,6 +115,7 @@ class HttpClient : public QObject {
     void watchSocket(qintptr socket, int what);
     void act(qintptr socket, int event);
     void afterCurl();
+    void resume(); // a transfer paused for the event loop's sake
     void complete(int curlResult);
     void endWithFailure(const HttpFailure& failure);
     void teardown();

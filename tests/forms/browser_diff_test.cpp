@@ -24,6 +24,7 @@
 #include "files/cp1252.h"
 #include "forms/pagereader.h"
 #include "forms/submitform.h"
+#include "net/addresses.h"
 #include "rulepages.h"
 #include "testrun/formencode.h"
 #include "testrun/testrequest.h"
@@ -158,6 +159,17 @@ std::string shown(const QList<FormField>& pairs) {
 }
 
 // Saves the proposal as the review takes it whole, and forms Test Engine's request.
+// The path and query of the request Test Engine sends to `action`.
+std::string wireTarget(const QString& action) {
+    const QByteArray wire = wireAddress(action);
+    qsizetype start = wire.indexOf("://") + 3;
+    while (start < wire.size() && wire[start] != '/' && wire[start] != '?')
+        ++start;
+    QByteArray target = wire.mid(start);
+    if (!target.startsWith('/')) target.prepend('/');
+    return target.toStdString();
+}
+
 TestPlan testEngineRequest(const Case& c, const QString& baseDir) {
     EngineDefinition engine;
     engine.name = "browser-diff";
@@ -307,17 +319,13 @@ TEST(BrowserDifference, ProposalsSendWhatChromiumSends) {
         EXPECT_EQ(sent.method, plan.method == HttpClient::Method::Post ? "POST" : "GET");
         EXPECT_EQ(c.scheme443, plan.url.scheme() == u"https");
         EXPECT_EQ(sent.header("Host"), plan.url.authority().toStdString());
-        const std::string programTarget =
-            plan.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)
-                .toStdString();
-        if (c.page.name == LonePercentPage) {
-            // Test Engine reads the action with QUrl, which re-escapes every "%" once one is
-            // lone; the proposal itself holds the browser's address.
+        // Test Engine's request line: the action as typed, a GET's fields in place of its
+        // query.
+        const std::string programTarget = wireTarget(fromCp1252(toCp1252Lossy(c.proposal.action)));
+        if (c.page.name == LonePercentPage)
             EXPECT_EQ(c.proposal.action.toStdString(),
                       "http://" + sent.header("Host") + sent.target);
-            EXPECT_EQ(QByteArray::fromStdString(sent.target).replace("%", "%25").toStdString(),
-                      programTarget);
-        } else if (sent.method == "POST")
+        if (sent.method == "POST")
             EXPECT_EQ(sent.target, programTarget);
         else
             EXPECT_EQ(sent.target.substr(0, sent.target.find('?')),

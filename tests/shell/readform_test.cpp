@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -121,6 +121,57 @@ TEST_F(ReadFormTest, CategoriesTabShowsTheProposedRowsAlone) {
         dialog.findChild<QPushButton*>("rfok")->click();
     });
     EXPECT_EQ(categoryBox("Travel => Hotels"), "31");
+}
+
+// A form of thousands of controls and options: every field it sends is listed, the boxes
+// offer a bounded number of choices, and a row's box still takes what the user picks or types.
+TEST_F(ReadFormTest, LargeFormsListEveryFieldAndBoundedChoicesAndTakeTheUsersPick) {
+    constexpr int Count = 3000;
+    TestServer server;
+    server.onGet("/add", [](const httplib::Request&, httplib::Response& response) {
+        std::string page = "<form action=/submit method=post><input name=url>"
+                           "<input name=title><select name=category>";
+        for (int i = 0; i < Count; ++i)
+            page += "<option value=c" + std::to_string(i) + ">Topic " + std::to_string(i);
+        page += "</select>";
+        for (int i = 0; i < Count; ++i)
+            page += "<input name=f" + std::to_string(i) + " value=v>";
+        response.set_content(page + "</form>", "text/html");
+    });
+    server.start();
+    setText("aeurl", server.url("/add").toString());
+    const int row = Categories::indexOf("Travel => Hotels");
+
+    readFormWith([&](ReadFormDialog& dialog) {
+        EXPECT_EQ(dialog.rfextras->model()->rowCount(), Count);
+        EXPECT_EQ(dialog.rfextras->model()->index(Count - 1, 0).data().toString(), "f2999,v");
+
+        // The row's box opens on the row alone, with the form's first choices.
+        const QModelIndex field = dialog.rffields->model()->index(5, 1);
+        dialog.rffields->edit(field);
+        auto* names = qobject_cast<QComboBox*>(dialog.rffields->indexWidget(field));
+        ASSERT_NE(names, nullptr);
+        EXPECT_TRUE(names->isEditable()) << "a field box takes any name typed";
+        EXPECT_EQ(names->count(), ReadFormDialog::MaxListedChoices);
+        names->lineEdit()->setText("typed_owner");
+
+        dialog.rfcatfilter->setChecked(false);
+        const QModelIndex category = dialog.rfcats->model()->index(row, 1);
+        dialog.rfcats->edit(category);
+        auto* options = qobject_cast<QComboBox*>(dialog.rfcats->indexWidget(category));
+        ASSERT_NE(options, nullptr);
+        EXPECT_LE(options->count(), ReadFormDialog::MaxListedChoices + Categories::Count);
+        options->setCurrentIndex(5);
+        emit options->activated(5);
+        EXPECT_EQ(category.data().toString(), "Topic 4");
+        EXPECT_EQ(dialog.rfcats->item(row, 3)->checkState(), Qt::Checked)
+            << "picking an option takes it";
+        dialog.findChild<QPushButton*>("rfok")->click();
+    });
+
+    EXPECT_EQ(text("Edit6"), "typed_owner");
+    EXPECT_EQ(categoryBox("Travel => Hotels"), "c4");
+    EXPECT_EQ(extraFields().size(), Count);
 }
 
 TEST_F(ReadFormTest, CancelInTheReviewChangesNothing) {

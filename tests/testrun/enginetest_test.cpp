@@ -120,6 +120,72 @@ TEST_F(EngineTestRun, ASubmissionIsSentOnceAndItsReplyShownAndRecorded) {
     EXPECT_TRUE(lastTest().requests[0].failure.isEmpty());
 }
 
+// A "%" that starts no escape goes out as written, as a browser sends the form's action, and
+// so does every escape beside it; the rest of the request is what any action gets.
+TEST_F(EngineTestRun, TheActionGoesOutWithItsStrayPercentsAsABrowserSendsIt) {
+    TestServer server;
+    server.onPost(".*", answerThanks);
+    server.onGet(".*", answerThanks);
+    server.start();
+    const QString action = server.url("/").toString() + "add%.php?q=50%&x=%41";
+    const QString plain = server.url("/add.php").toString();
+
+    for (const char* method : {"POST", "GET"}) {
+        SCOPED_TRACE(method);
+        save(Samples::exampleEngine(QUrl(plain), method));
+        EngineTest::Input typed = input(QUrl(plain), method);
+        typed.action = action;
+        EXPECT_FALSE(runTest(typed));
+        EXPECT_FALSE(runTest(input(QUrl(plain), method)));
+    }
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].target, "/add%.php?q=50%&x=%41");
+    EXPECT_EQ(requests[2].target, "/add%.php?" + Samples::ExampleEncoded.toStdString())
+        << "a GET sends the fields in place of the action's query";
+    // The server notes the connection's ports among the headers; they are not sent.
+    auto sentHeaders = [](httplib::Headers headers) {
+        for (const char* noted : {"LOCAL_ADDR", "LOCAL_PORT", "REMOTE_ADDR", "REMOTE_PORT"})
+            headers.erase(noted);
+        return headers;
+    };
+    for (size_t i : {0u, 2u}) {
+        EXPECT_EQ(requests[i].method, requests[i + 1].method);
+        EXPECT_EQ(requests[i].body, requests[i + 1].body);
+        EXPECT_EQ(sentHeaders(requests[i].headers), sentHeaders(requests[i + 1].headers));
+    }
+    EXPECT_EQ(requests[0].body, Samples::ExampleEncoded.toStdString());
+}
+
+// The same when the test opens the add page first: its form is found by that action.
+TEST_F(EngineTestRun, AnAddPageFormWithAStrayPercentIsFoundAndSentAsWritten) {
+    TestServer server;
+    server.onGet("/add", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<form method=post action='add%.php?q=50%&amp;x=%41'>"
+                             "<input name=token value=fresh1></form>",
+                             "text/html");
+    });
+    server.onPost(".*", answerThanks);
+    server.start();
+    const QString action = server.url("/").toString() + "add%.php?q=50%&x=%41";
+    EngineDefinition engine = Samples::exampleEngine(server.url("/add.php"));
+    engine.addUrl = server.url("/add").toEncoded();
+    engine.options = {"UTF-8", true, {"token"}};
+    save(engine);
+    EngineTest::Input typed = input(server.url("/add.php"));
+    typed.action = action;
+
+    EXPECT_FALSE(runTest(typed));
+
+    EXPECT_EQ(events, (QStringList{"sending", "running", "sending", "reply", "idle", "finished"}));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].target, "/add%.php?q=50%&x=%41");
+    EXPECT_NE(requests[1].body.find("token=fresh1"), std::string::npos) << requests[1].body;
+}
+
 struct StatusCase {
     const char* name;
     int status;

@@ -95,11 +95,13 @@ void ReadForm::startReading() {
     progress_->setLabelText(QStringLiteral("Reading the forms of %1").arg(page.address.toString()));
     reading_ = new QFutureWatcher<PageReading>(this);
     connect(reading_, &QFutureWatcherBase::finished, this, [this] {
-        const PageReading reading = reading_->future().result();
+        // Taken out of the future, so that this is its last holder.
+        PageReading reading = reading_->future().takeResult();
         stop();
         guarded(editor_.window, [&] { review(reading); });
+        releaseInBackground(std::move(reading));
     });
-    reading_->setFuture(readPageInBackground(page.body, page.contentType, page.address));
+    reading_->setFuture(readPageForReview(page.body, page.contentType, page.address));
     readLimit_->start(readLimitMs_);
 }
 

@@ -8,11 +8,12 @@
 #include "engines/enginefile.h"
 #include "forms/pagereader.h"
 
+class ChoiceDelegate;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QTableWidget;
 
 class ReadFormDialog : public QDialog {
@@ -37,7 +38,7 @@ class ReadFormDialog : public QDialog {
     QCheckBox* const rfuseaction;  // take the action
     QCheckBox* const rfusemethod;  // take the method
     QTableWidget* const rffields;  // field, control, now in the editor, take it
-    QListWidget* const rfextras;   // proposed extra fields, each ticked to take it
+    QListView* const rfextras;     // proposed extra fields, each ticked to take it
     QTableWidget* const rfcats;    // category, option, now in the editor, take it
     QLabel* const rfcatcount;      // "N of 143 categories got a proposal"
     QCheckBox* const rfcatfilter;  // show only the categories with a proposal
@@ -46,13 +47,15 @@ class ReadFormDialog : public QDialog {
     QLabel* const rfwarnings;
 
     // A box lists at most this many of the form's choices; a field box takes any name typed.
-    static constexpr int MaxListedChoices = 1000;
+    static constexpr int MaxListedChoices = ReviewLists::MaxListedChoices;
 
   private:
     void showForm(int index);
     // Hides the category rows without a proposal while the filter is ticked.
     void filterCategories();
 
+    ChoiceDelegate* fieldDelegate_;  // the field rows' one box
+    ChoiceDelegate* optionDelegate_; // the category rows' one box
     PageReading reading_;
     bool setsCookie_;
     EngineDefinition current_;
