@@ -151,36 +151,10 @@ QByteArray proposeEngineName(const QUrl& page, const QString& title, const QSet<
     return name;
 }
 
-namespace {
-
-EngineDefinition reviewDefaults(const PageForm& page, const FormProposal& proposal, bool setsCookie,
-                                const EngineDefinition& current) {
-    const ReviewTicks ticks = defaultTicks(proposal, current, setsCookie);
-    ReviewTaken taken;
-    if (ticks.action) taken.action = proposal.action;
-    if (ticks.method) taken.method = proposal.method;
-    for (int f = 0; f < StandardFieldCount; ++f)
-        if (ticks.fields[f]) taken.fields[f] = proposal.fields[f];
-    const QList<ReviewOption> options =
-        categoryOptions(page, proposal.fields[static_cast<int>(StandardField::Category)]);
-    for (int i = 0; i < Categories::Count; ++i)
-        if (ticks.categories[i]) {
-            const CategoryRow row = categoryRow(options, proposal.categories[i]);
-            taken.categories[i] = row.options[row.selected].value;
-        }
-    for (const ReviewExtra& extra : reviewExtras(proposal, current))
-        if (extra.ticked) taken.extras.append(extra.entry);
-    taken.charset = ticks.charset;
-    taken.session = ticks.session;
-    return mergeReview(current, proposal, taken);
-}
-
-} // namespace
-
 EngineDefinition reviewDefaults(const PageReading& reading, int form, bool setsCookie,
                                 const EngineDefinition& current) {
     const PageForm& page = reading.forms[form];
-    return reviewDefaults(page, proposeDefinition(page), setsCookie, current);
+    return acceptedReview(page, proposeDefinition(page), setsCookie, current);
 }
 
 PageJudgement judgePage(const PageReading& reading, bool setsCookie,
@@ -216,7 +190,7 @@ PageJudgement judgePage(const PageReading& reading, bool setsCookie,
     judgement.warnings.append(proposal.warnings);
     judgement.verdict =
         judgement.warnings.isEmpty() ? NewEngineVerdict::Ready : NewEngineVerdict::NeedsReview;
-    judgement.engine = reviewDefaults(reading.forms[reading.chosen], proposal, setsCookie, current);
+    judgement.engine = acceptedReview(reading.forms[reading.chosen], proposal, setsCookie, current);
     return judgement;
 }
 

@@ -205,3 +205,25 @@ EngineDefinition mergeReview(const EngineDefinition& current, const FormProposal
     }
     return engine;
 }
+
+EngineDefinition acceptedReview(const PageForm& form, const FormProposal& proposal, bool setsCookie,
+                                const EngineDefinition& current) {
+    const ReviewTicks ticks = defaultTicks(proposal, current, setsCookie);
+    ReviewTaken taken;
+    if (ticks.action) taken.action = proposal.action;
+    if (ticks.method) taken.method = proposal.method;
+    for (int f = 0; f < StandardFieldCount; ++f)
+        if (ticks.fields[f]) taken.fields[f] = proposal.fields[f];
+    const QList<ReviewOption> options =
+        categoryOptions(form, proposal.fields[static_cast<int>(StandardField::Category)]);
+    for (int i = 0; i < Categories::Count; ++i)
+        if (ticks.categories[i]) {
+            const CategoryRow row = categoryRow(options, proposal.categories[i]);
+            taken.categories[i] = row.options.value(row.selected).value;
+        }
+    for (const ReviewExtra& extra : reviewExtras(proposal, current))
+        if (extra.ticked) taken.extras.append(extra.entry);
+    taken.charset = ticks.charset;
+    taken.session = ticks.session;
+    return mergeReview(current, proposal, taken);
+}

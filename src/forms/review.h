@@ -113,3 +113,8 @@ struct ReviewTaken {
 // else they are added; the removed ones go.
 EngineDefinition mergeReview(const EngineDefinition& current, const FormProposal& proposal,
                              const ReviewTaken& taken);
+
+// The review opened on `current` and accepted as it stands: every row it ticks takes the
+// entry its box shows first.
+EngineDefinition acceptedReview(const PageForm& form, const FormProposal& proposal, bool setsCookie,
+                                const EngineDefinition& current);

@@ -58,19 +58,7 @@ EngineDefinition readForm(const PageFile& page, const QUrl& address) {
     EXPECT_GE(reading.chosen, 0) << page.name.toStdString() << ": no form that adds sites";
     if (reading.chosen < 0) return editor;
     const FormProposal proposal = proposeDefinition(reading.forms[reading.chosen]);
-    const ReviewTicks ticks = defaultTicks(proposal, editor, false);
-    ReviewTaken taken;
-    if (ticks.action) taken.action = proposal.action;
-    if (ticks.method) taken.method = proposal.method;
-    for (int f = 0; f < StandardFieldCount; ++f)
-        if (ticks.fields[f]) taken.fields[f] = proposal.fields[f];
-    for (int i = 0; i < Categories::Count; ++i)
-        if (ticks.categories[i]) taken.categories[i] = proposal.categories[i].value;
-    for (const ReviewExtra& extra : reviewExtras(proposal, editor))
-        if (extra.ticked) taken.extras.append(extra.entry);
-    taken.charset = ticks.charset;
-    taken.session = ticks.session;
-    return mergeReview(editor, proposal, taken);
+    return acceptedReview(reading.forms[reading.chosen], proposal, false, editor);
 }
 
 // A local server answering each path with the page set for it, which a test may swap.
