@@ -13,3 +13,9 @@ inline qint64 statusKiB(const QByteArray& key) {
             return line.mid(key.size() + 1).trimmed().split(' ')[0].toLongLong();
     return -1;
 }
+
+// Starts this process's peak memory (VmHWM) again from what it holds now.
+inline void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}

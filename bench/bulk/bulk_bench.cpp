@@ -61,9 +61,7 @@ int runChild(const QString& listPath, const QString& baseDir, bool withWindow) {
     BulkRead* bulk = withWindow ? window->bulk() : bare.get();
     QApplication::processEvents();
     const qint64 idleKiB = statusKiB("VmRSS");
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5"); // the peak counts from here
-    clear.close();
+    resetPeak(); // the peak counts from here
     int ready = 0;
     QObject::connect(bulk, &BulkRead::read, [&ready](const NewEngineRow& row) {
         ready += row.verdict == NewEngineVerdict::Ready;

@@ -14,12 +14,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "../checkworkspace.h"
 #include "../procstatus.h"
-#include "engines/enginefile.h"
-#include "files/listfile.h"
-#include "hostservers.h"
-#include "shell/checkall/checkallwindow.h"
 #include "check/enginecheck.h"
+#include "shell/checkall/checkallwindow.h"
 
 namespace {
 
@@ -28,42 +26,6 @@ constexpr int DelayMs = 50;
 constexpr double RatioLimit = 1.5;
 constexpr int RatioCount = 200; // the run the ratio is held to
 constexpr int Counts[] = {200, 2000};
-
-// The add page of every engine: a form that fits its definition.
-const std::string Page = R"(<html><body><h1>Add your site</h1>
-<form method="post" action="/add.cgi"><table>
-<tr><td>Site address</td><td><input name="url"></td></tr>
-<tr><td>Title</td><td><input name="title"></td></tr>
-<tr><td>Description</td><td><textarea name="desc"></textarea></td></tr>
-<tr><td>E-mail</td><td><input name="email"></td></tr>
-<tr><td>Category</td><td><select name="cat"><option>Arts</option><option>Business</option>
-<option>Computers</option><option>Games</option><option>Health</option></select></td></tr>
-</table><input type="hidden" name="mode" value="add"><input type="submit" value="Add"></form>
-</body></html>)";
-
-// `count` engines spread over the hosts, one after another, each with its file.
-void writeWorkspace(const QString& baseDir, const HostServers& servers, int count) {
-    QList<QByteArray> names;
-    for (int i = 0; i < count; ++i) {
-        EngineDefinition engine;
-        engine.name = "Engine" + QByteArray::number(i);
-        const int host = i % Hosts;
-        engine.addUrl = servers.url(host, "add.html").toEncoded();
-        engine.action = servers.url(host, "add.cgi").toEncoded();
-        engine.method = "POST";
-        engine.field(StandardField::Url) = "url";
-        engine.field(StandardField::Title) = "title";
-        engine.field(StandardField::Desc) = "desc";
-        engine.field(StandardField::Email) = "email";
-        engine.field(StandardField::Category) = "cat";
-        for (int c = 0; c < Categories::Count; ++c)
-            engine.categories[c] = "Business";
-        engine.extraFields = {"mode,add"};
-        if (writeEngineDefinition(definitionPath(baseDir, engine.name), engine)) std::exit(2);
-        names.append(engine.name);
-    }
-    if (writeListFile(cataloguePath(baseDir), names)) std::exit(2);
-}
 
 // The child: the window, or the run alone, checks the workspace; prints the time, the idle
 // and the peak memory and how many engines came out OK.
@@ -81,9 +43,7 @@ int runChild(const QString& baseDir, bool withWindow) {
     EngineCheck* check = withWindow ? window->check() : bare.get();
     QApplication::processEvents();
     const qint64 idleKiB = statusKiB("VmRSS");
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5"); // the peak counts from here
-    clear.close();
+    resetPeak(); // the peak counts from here
     int ok = 0;
     QObject::connect(check, &EngineCheck::checked,
                      [&ok](const EngineCheckRow& row) { ok += row.verdict == CheckVerdict::Ok; });
@@ -105,7 +65,7 @@ int runAll(const QString& program) {
     HostServers servers(
         Hosts,
         [](int, const httplib::Request&, httplib::Response& response) {
-            response.set_content(Page, "text/html");
+            response.set_content(CheckPage, "text/html");
         },
         std::chrono::milliseconds(DelayMs));
     std::printf("%d hosts, each page after %d ms, %d requests at once, 1 per host\n", Hosts,
@@ -116,8 +76,7 @@ int runAll(const QString& program) {
     for (const bool withWindow : {true, false})
         for (const int count : Counts) {
             QTemporaryDir dir;
-            QDir(dir.path()).mkdir(QStringLiteral("data"));
-            writeWorkspace(dir.path(), servers, count);
+            writeCheckWorkspace(dir.path(), servers, Hosts, count);
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(

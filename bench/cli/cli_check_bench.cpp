@@ -20,9 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engines/enginefile.h"
-#include "files/listfile.h"
-#include "hostservers.h"
+#include "../checkworkspace.h"
 
 extern char** environ;
 
@@ -34,43 +32,6 @@ constexpr int MaxRunning = 8; // the check's requests at once
 constexpr double RatioLimit = 1.5;
 constexpr double FlatLimitMiB = 4; // more peak memory for 2,000 engines than for 200
 constexpr int Counts[] = {200, 2000};
-
-// The add page of every engine: a form that fits its definition.
-const std::string Page = R"(<html><body><h1>Add your site</h1>
-<form method="post" action="/add.cgi"><table>
-<tr><td>Site address</td><td><input name="url"></td></tr>
-<tr><td>Title</td><td><input name="title"></td></tr>
-<tr><td>Description</td><td><textarea name="desc"></textarea></td></tr>
-<tr><td>E-mail</td><td><input name="email"></td></tr>
-<tr><td>Category</td><td><select name="cat"><option>Arts</option><option>Business</option>
-<option>Computers</option><option>Games</option><option>Health</option></select></td></tr>
-</table><input type="hidden" name="mode" value="add"><input type="submit" value="Add"></form>
-</body></html>)";
-
-// `count` engines spread over the hosts, one after another, each with its file.
-void writeWorkspace(const QString& baseDir, const HostServers& servers, int count) {
-    QDir(baseDir).mkdir(QStringLiteral("data"));
-    QList<QByteArray> names;
-    for (int i = 0; i < count; ++i) {
-        EngineDefinition engine;
-        engine.name = "Engine" + QByteArray::number(i);
-        const int host = i % Hosts;
-        engine.addUrl = servers.url(host, "add.html").toEncoded();
-        engine.action = servers.url(host, "add.cgi").toEncoded();
-        engine.method = "POST";
-        engine.field(StandardField::Url) = "url";
-        engine.field(StandardField::Title) = "title";
-        engine.field(StandardField::Desc) = "desc";
-        engine.field(StandardField::Email) = "email";
-        engine.field(StandardField::Category) = "cat";
-        for (int c = 0; c < Categories::Count; ++c)
-            engine.categories[c] = "Business";
-        engine.extraFields = {"mode,add"};
-        if (writeEngineDefinition(definitionPath(baseDir, engine.name), engine)) std::exit(2);
-        names.append(engine.name);
-    }
-    if (writeListFile(cataloguePath(baseDir), names)) std::exit(2);
-}
 
 struct Run {
     qint64 elapsedMs = -1;
@@ -113,7 +74,7 @@ int main(int argc, char* argv[]) {
     HostServers servers(
         Hosts,
         [](int, const httplib::Request&, httplib::Response& response) {
-            response.set_content(Page, "text/html");
+            response.set_content(CheckPage, "text/html");
         },
         std::chrono::milliseconds(DelayMs));
     std::printf("engbldr-cli check: %d hosts, each page after %d ms, %d requests at once, 1 per "
@@ -125,7 +86,7 @@ int main(int argc, char* argv[]) {
     long firstPeak = -1;
     for (const int count : Counts) {
         QTemporaryDir dir;
-        writeWorkspace(dir.path(), servers, count);
+        writeCheckWorkspace(dir.path(), servers, Hosts, count);
         const QString out = dir.filePath(QStringLiteral("check.json"));
         const Run run = runCheck(dir.path(), out);
         QFile file(out);

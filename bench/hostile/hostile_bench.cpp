@@ -20,10 +20,10 @@
 #include <string>
 #include <thread>
 
+#include "../procstatus.h"
 #include "shell/messages.h"
 #include "shell/readform/readform.h"
 #include "shell/tmain.h"
-#include "../procstatus.h"
 
 namespace {
 
@@ -65,13 +65,8 @@ std::string page(const std::string& name) {
     return {};
 }
 
-const char* const Cases[] = {"idle", "nested300k", "divs60k", "options100k", "controls100k",
-                             "forms100k"};
-
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
+const char* const Cases[] = {"idle",        "nested300k",   "divs60k",
+                             "options100k", "controls100k", "forms100k"};
 
 // One reading in the window; prints "stall idleKiB peakKiB elapsedMs outcome".
 int runChild(const QString& address) {
@@ -153,7 +148,8 @@ int runAll(const QString& program) {
             within = false;
             continue;
         }
-        const QStringList f = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
+        const QStringList f =
+            QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
         if (f.size() < 5) {
             std::printf("%-14s failed to run (exit %d)\n", name, child.exitCode());
             within = false;

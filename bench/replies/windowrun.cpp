@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "../procstatus.h"
 #include "engines/enginefile.h"
 #include "shell/messages.h"
-#include "testrun/enginetest.h"
 #include "shell/tmain.h"
-#include "../procstatus.h"
+#include "testrun/enginetest.h"
 
 namespace {
 
@@ -27,11 +27,6 @@ constexpr int CreateTestPageIndex = 3;
 constexpr int IdleRunMs = 500;
 
 // From now on the peak counts afresh (Linux: "5" resets the high-water mark).
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
 void writeWorkspace(const QString& dir) {
     QDir(dir).mkpath(QStringLiteral("sites"));
     QFile profiles(dir + QStringLiteral("/sites/tnxprofiles.tnx"));
