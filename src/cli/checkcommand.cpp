@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "engines/catalogue.h"
+#include "engines/enginefile.h"
 #include "files/cp1252.h"
 #include "files/csvtext.h"
 
@@ -274,8 +275,14 @@ int runCheck(const Arguments& arguments, const QString& baseDir) {
         // A name that is neither in the catalogue nor a definition file is a typing error.
         for (const QString& given : arguments.names) {
             const std::optional<QByteArray> name = toCp1252(given);
-            if (!name || (!catalogue.entries.contains(*name) &&
-                          !QFileInfo::exists(definitionPath(baseDir, *name)))) {
+            if (!name) {
+                // No file can hold the name: it names nothing, as the window says.
+                printError(QStringLiteral("engbldr-cli: %1\n")
+                               .arg(unencodableEngineNameMessage(given)));
+                return BadUsage;
+            }
+            if (!catalogue.entries.contains(*name) &&
+                !QFileInfo::exists(definitionPath(baseDir, *name))) {
                 printError(
                     usageError(Command::Check, QStringLiteral("there is no engine named '%1' in %2")
                                                    .arg(given, QDir::toNativeSeparators(baseDir))));

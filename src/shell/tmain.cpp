@@ -490,14 +490,8 @@ namespace {
 // ours can hold.
 QByteArray engineNameOf(const QString& text) {
     const std::optional<QByteArray> bytes = toCp1252(text);
-    if (bytes) return *bytes;
-    for (const QChar c : text)
-        if (!toCp1252(QString(c)))
-            throw UserError(QStringLiteral("'%1' is not a valid engine name: it may not hold the "
-                                           "character %2.")
-                                .arg(text, c.isSurrogate() ? QStringLiteral("beyond Windows-1252")
-                                                           : QString(c)));
-    throw UserError(invalidEngineNameMessage(toCp1252Lossy(text)));
+    if (!bytes) throw UserError(unencodableEngineNameMessage(text));
+    return *bytes;
 }
 
 } // namespace

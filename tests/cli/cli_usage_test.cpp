@@ -226,6 +226,9 @@ TEST_F(CliTest, ShowsOneDefinitionWhole) {
         EXPECT_EQ(save.exitCode, 2);
         EXPECT_TRUE(save.err.startsWith(QByteArray("engbldr-cli: ") + each.said + "\n"))
             << save.err.constData();
+        const CliResult check = runCli({"check", QString::fromUtf8(each.name)}, base);
+        EXPECT_EQ(check.exitCode, 2);
+        EXPECT_EQ(check.err, QByteArray("engbldr-cli: ") + each.said + "\n");
     }
 }
 
