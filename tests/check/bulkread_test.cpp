@@ -92,22 +92,6 @@ TEST(EngineName, TheTitleOfThePageWithEntitiesRead) {
     EXPECT_EQ(pageTitle("<p>no title</p>", "text/html"), "");
 }
 
-// Add pages for the run, by path; the title names the engine, as the hosts are numbers.
-std::string addPage(const std::string& path) {
-    if (path == "/good" || path == "/second")
-        return "<html><head><title>Directory " + path.substr(1) + R"(</title></head><body>
-<form method="post" action="/add.cgi">
-<label>Site URL <input name="url"></label><label>Title <input name="title"></label>
-<label>Description <textarea name="description"></textarea></label>
-<label>Keywords <input name="keywords"></label><label>Your e-mail <input name="email"></label>
-<input type="submit" value="Add"></form></body></html>)";
-    if (path == "/captcha")
-        return R"(<html><head><title>Captcha Links</title></head><body>
-<form method="post" action="/add.cgi"><input name="url"><input name="title">
-<div class="g-recaptcha" data-sitekey="x"></div><input type="submit"></form></body></html>)";
-    return "<html><head><title>Plain</title></head><body><p>Nothing to add here.</p></body></html>";
-}
-
 class BulkRunTest : public ::testing::Test {
   protected:
     BulkRunTest() {
@@ -122,7 +106,7 @@ class BulkRunTest : public ::testing::Test {
 
 TEST_F(BulkRunTest, EachPageGetsItsVerdictNameAndDefinition) {
     HostServers servers(3, [](int, const httplib::Request& request, httplib::Response& response) {
-        response.set_content(addPage(request.path), "text/html");
+        response.set_content(CheckPages::listedAddPage(request.path), "text/html");
     });
     // An engine of the page's title exists already.
     CheckPages::save(workspace.path(),
@@ -192,7 +176,7 @@ TEST_F(BulkRunTest, CancelInTheMiddleLeavesNoLateRows) {
                         [&release](int host, const httplib::Request&, httplib::Response& response) {
                             for (int i = 0; i < 500 && host > 0 && !release; ++i)
                                 std::this_thread::sleep_for(10ms);
-                            response.set_content(addPage("/good"), "text/html");
+                            response.set_content(CheckPages::listedAddPage("/good"), "text/html");
                         });
     QList<ListedAddress> addresses;
     for (int i = 0; i < 3 * Hosts; ++i)

@@ -21,22 +21,6 @@
 
 namespace {
 
-// The hosts are numbers, so each engine is named after its page's title.
-std::string addPage(const std::string& path) {
-    if (path == "/good" || path == "/second")
-        return "<html><head><title>Directory " + path.substr(1) + R"(</title></head><body>
-<form method="post" action="/add.cgi">
-<label>Site URL <input name="url"></label><label>Title <input name="title"></label>
-<label>Description <textarea name="description"></textarea></label>
-<label>Keywords <input name="keywords"></label><label>Your e-mail <input name="email"></label>
-<input type="submit" value="Add"></form></body></html>)";
-    if (path == "/captcha")
-        return R"(<html><head><title>Captcha Links</title></head><body>
-<form method="post" action="/add.cgi"><input name="url"><input name="title">
-<div class="g-recaptcha" data-sitekey="x"></div><input type="submit"></form></body></html>)";
-    return "<html><head><title>Plain</title></head><body><p>Nothing to add here.</p></body></html>";
-}
-
 QMap<QString, QByteArray> filesBelow(const QString& dir) {
     QMap<QString, QByteArray> files;
     for (QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
@@ -52,7 +36,7 @@ class CliReadListTest : public ::testing::Test {
   protected:
     CliReadListTest()
         : servers(3, [](int, const httplib::Request& request, httplib::Response& response) {
-              response.set_content(addPage(request.path), "text/html");
+              response.set_content(CheckPages::listedAddPage(request.path), "text/html");
           }) {
         listPath = lists.filePath("list.txt");
     }
@@ -75,8 +59,9 @@ TEST_F(CliReadListTest, ALineForEveryPageInTheListsOrderAndTheReadyOnesSavedAsSa
     const QString second = servers.url(1, "second").toString();
     const QString none = servers.url(2, "none").toString();
     const QString refused = QStringLiteral("http://127.0.0.1:%1/add").arg(closedLocalPort());
-    const QString list = QStringList{good, captcha, "just some words", second, none, refused, good}
-                             .join(QStringLiteral("\r\n"));
+    const QString list =
+        QStringList{good, captcha, "just some words", second, none, refused, good}.join(
+            QStringLiteral("\r\n"));
     writeBytes(listPath, list.toUtf8());
 
     QTemporaryDir saving;
@@ -114,23 +99,22 @@ TEST_F(CliReadListTest, ALineForEveryPageInTheListsOrderAndTheReadyOnesSavedAsSa
     EXPECT_TRUE(engines[1].toObject()["warnings"].toArray().first().toString().contains("CAPTCHA"));
     EXPECT_EQ(engines[2].toObject()["warnings"].toArray().last().toString(),
               "Line 2 is on the same host.");
-    EXPECT_TRUE(engines[4].toObject()["warnings"].toArray().first().toString().startsWith("10061: "));
-    EXPECT_EQ(document["skipped"].toArray(),
-              (QJsonArray{QJsonObject{{"line", 3},
-                                      {"text", "just some words"},
-                                      {"reason", "No http or https address"}},
-                          QJsonObject{{"line", 7},
-                                      {"text", good},
-                                      {"reason", "Already listed on line 1"}}}));
+    EXPECT_TRUE(
+        engines[4].toObject()["warnings"].toArray().first().toString().startsWith("10061: "));
+    EXPECT_EQ(
+        document["skipped"].toArray(),
+        (QJsonArray{
+            QJsonObject{
+                {"line", 3}, {"text", "just some words"}, {"reason", "No http or https address"}},
+            QJsonObject{{"line", 7}, {"text", good}, {"reason", "Already listed on line 1"}}}));
     EXPECT_EQ(document["saved"].toInt(), 1);
     EXPECT_EQ(document["refused"].toArray(), QJsonArray{});
-    EXPECT_EQ(document["summary"].toObject(),
-              (QJsonObject{{"total", 5},
-                           {"ready", 2},
-                           {"needsReview", 1},
-                           {"noForm", 1},
-                           {"unreachable", 1},
-                           {"skipped", 2}}));
+    EXPECT_EQ(document["summary"].toObject(), (QJsonObject{{"total", 5},
+                                                           {"ready", 2},
+                                                           {"needsReview", 1},
+                                                           {"noForm", 1},
+                                                           {"unreachable", 1},
+                                                           {"skipped", 2}}));
 
     // The window's reader and its Save Selected, with the rows it ticks by itself, write the
     // same bytes.
@@ -153,8 +137,7 @@ TEST_F(CliReadListTest, ALineForEveryPageInTheListsOrderAndTheReadyOnesSavedAsSa
     QTemporaryDir reading;
     const QString readOnly = workspace(reading);
     const QMap<QString, QByteArray> before = filesBelow(readOnly);
-    const CliResult text =
-        runCli({"read-form", "--from-file", listPath, "--workspace", readOnly});
+    const CliResult text = runCli({"read-form", "--from-file", listPath, "--workspace", readOnly});
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_EQ(filesBelow(readOnly), before);
     const QString out = text.text();
@@ -166,12 +149,13 @@ TEST_F(CliReadListTest, ALineForEveryPageInTheListsOrderAndTheReadyOnesSavedAsSa
     qsizetype at = 0;
     for (const QString& line : QStringList{
              "Directory good +Ready +5 of 15 +" + QRegularExpression::escape(good) + "$",
-          "Captcha Links +Needs review +2 of 15 +" + QRegularExpression::escape(captcha) + "  .*CAPTCHA",
-          "Directory second +Ready +5 of 15 +.*Line 2 is on the same host\\.$",
-          "Plain 2 +No form +0 of 15 +.*The page has no form\\.$",
-          "127\\.0\\.0\\.1 +Unreachable +" + QRegularExpression::escape(refused) + "  10061: ",
-          "Done: 5 pages read: 2 Ready, 1 Needs review, 1 No form, 1 Unreachable, 2 lines "
-          "skipped$"}) {
+             "Captcha Links +Needs review +2 of 15 +" + QRegularExpression::escape(captcha) +
+                 "  .*CAPTCHA",
+             "Directory second +Ready +5 of 15 +.*Line 2 is on the same host\\.$",
+             "Plain 2 +No form +0 of 15 +.*The page has no form\\.$",
+             "127\\.0\\.0\\.1 +Unreachable +" + QRegularExpression::escape(refused) + "  10061: ",
+             "Done: 5 pages read: 2 Ready, 1 Needs review, 1 No form, 1 Unreachable, 2 lines "
+             "skipped$"}) {
         const QRegularExpressionMatch match =
             QRegularExpression("^" + line, QRegularExpression::MultilineOption).match(out, at);
         ASSERT_TRUE(match.hasMatch()) << line.toStdString() << "\n" << out.toStdString();

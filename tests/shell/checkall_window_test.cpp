@@ -29,6 +29,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Hosts that hold each request until released (or for five seconds), then serve a page whose
+// form posts to `action`.
+struct HeldHosts {
+    HeldHosts(int count, const char* action)
+        : servers(count, [this, page = CheckPages::fittingPage(action).toStdString()](
+                             int, const httplib::Request&, httplib::Response& response) {
+              for (int i = 0; i < 500 && !release; ++i)
+                  std::this_thread::sleep_for(10ms);
+              response.set_content(page, "text/html");
+          }) {}
+    // A request still held lets the servers stop at once.
+    ~HeldHosts() { release = true; }
+
+    std::atomic<bool> release = false;
+    HostServers servers;
+};
+
 class CheckAllWindowTest : public EngineCommandTest {
   protected:
     void TearDown() override {
@@ -185,12 +202,9 @@ TEST_F(CheckAllWindowTest, DoubleClickOpensTheEngineAndUpdateFromPageFillsTheEdi
 }
 
 TEST_F(CheckAllWindowTest, CancelAndClosingStopTheRun) {
-    std::atomic<bool> release = false;
-    HostServers servers(2, [&release](int, const httplib::Request&, httplib::Response& response) {
-        for (int i = 0; i < 500 && !release; ++i)
-            std::this_thread::sleep_for(10ms);
-        response.set_content(CheckPages::fittingPage("/add.cgi").toStdString(), "text/html");
-    });
+    HeldHosts held(2, "/add.cgi");
+    HostServers& servers = held.servers;
+    std::atomic<bool>& release = held.release;
     for (int i = 0; i < 6; ++i)
         CheckPages::save(workspace.path(), CheckPages::engine("Engine" + QByteArray::number(i),
                                                               servers.url(i % 2, "add.html"),
@@ -223,12 +237,9 @@ TEST_F(CheckAllWindowTest, CancelAndClosingStopTheRun) {
 
 // Engines whose page is being read have a row at once; their verdict takes its place.
 TEST_F(CheckAllWindowTest, EnginesInProgressShowCheckingUntilTheirVerdict) {
-    std::atomic<bool> release = false;
-    HostServers servers(2, [&release](int, const httplib::Request&, httplib::Response& response) {
-        for (int i = 0; i < 500 && !release; ++i)
-            std::this_thread::sleep_for(10ms);
-        response.set_content(CheckPages::fittingPage("/add.cgi").toStdString(), "text/html");
-    });
+    HeldHosts held(2, "/add.cgi");
+    HostServers& servers = held.servers;
+    std::atomic<bool>& release = held.release;
     for (int i = 0; i < 3; ++i)
         CheckPages::save(workspace.path(), CheckPages::engine("Engine" + QByteArray::number(i),
                                                               servers.url(i % 2, "add.html"),
@@ -254,12 +265,9 @@ TEST_F(CheckAllWindowTest, EnginesInProgressShowCheckingUntilTheirVerdict) {
 // A row selected while its engine is being checked offers Update from page once its verdict
 // is Changed.
 TEST_F(CheckAllWindowTest, TheSelectedRowsVerdictEnablesUpdateFromPage) {
-    std::atomic<bool> release = false;
-    HostServers servers(1, [&release](int, const httplib::Request&, httplib::Response& response) {
-        for (int i = 0; i < 500 && !release; ++i)
-            std::this_thread::sleep_for(10ms);
-        response.set_content(CheckPages::fittingPage("/new.cgi").toStdString(), "text/html");
-    });
+    HeldHosts held(1, "/new.cgi");
+    HostServers& servers = held.servers;
+    std::atomic<bool>& release = held.release;
     CheckPages::save(workspace.path(), CheckPages::engine("Moved", servers.url(0, "add.html"),
                                                           servers.url(0, "add.cgi")));
     CheckAllWindow* check = openCheck();
@@ -274,12 +282,9 @@ TEST_F(CheckAllWindowTest, TheSelectedRowsVerdictEnablesUpdateFromPage) {
 }
 
 TEST_F(CheckAllWindowTest, CancelTakesAwayTheRowsStillChecking) {
-    std::atomic<bool> release = false;
-    HostServers servers(1, [&release](int, const httplib::Request&, httplib::Response& response) {
-        for (int i = 0; i < 500 && !release; ++i)
-            std::this_thread::sleep_for(10ms);
-        response.set_content(CheckPages::fittingPage("/add.cgi").toStdString(), "text/html");
-    });
+    HeldHosts held(1, "/add.cgi");
+    HostServers& servers = held.servers;
+    std::atomic<bool>& release = held.release;
     CheckPages::save(workspace.path(), CheckPages::engine("Slow", servers.url(0, "add.html"),
                                                           servers.url(0, "add.cgi")));
     CheckAllWindow* check = openCheck();

@@ -7,6 +7,21 @@
 
 namespace CheckPages {
 
+std::string listedAddPage(const std::string& path) {
+    if (path == "/good" || path == "/second")
+        return "<html><head><title>Directory " + path.substr(1) + R"(</title></head><body>
+<form method="post" action="/add.cgi">
+<label>Site URL <input name="url"></label><label>Title <input name="title"></label>
+<label>Description <textarea name="description"></textarea></label>
+<label>Keywords <input name="keywords"></label><label>Your e-mail <input name="email"></label>
+<input type="submit" value="Add"></form></body></html>)";
+    if (path == "/captcha")
+        return R"(<html><head><title>Captcha Links</title></head><body>
+<form method="post" action="/add.cgi"><input name="url"><input name="title">
+<div class="g-recaptcha" data-sitekey="x"></div><input type="submit"></form></body></html>)";
+    return "<html><head><title>Plain</title></head><body><p>Nothing to add here.</p></body></html>";
+}
+
 QByteArray fittingPage(const QString& action, const QByteArray& more) {
     return "<html><body><form method=\"post\" action=\"" + action.toUtf8() +
            "\">"
