@@ -23,16 +23,16 @@ run: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j2
 
+BENCHMARKS = engbldr_bench engbldr_window_bench startup/engbldr_startup_bench \
+	replies/engbldr_reply_bench checkall/engbldr_checkall_bench bulk/engbldr_bulk_bench \
+	net/engbldr_net_bench hostile/engbldr_hostile_bench cli/engbldr_cli_bench
+
+# Every benchmark runs, even after one is over its limits; those are named at the end.
 bench: build
-	$(BUILD)/bench/engbldr_bench
-	$(BUILD)/bench/engbldr_window_bench
-	$(BUILD)/bench/startup/engbldr_startup_bench
-	$(BUILD)/bench/replies/engbldr_reply_bench
-	$(BUILD)/bench/checkall/engbldr_checkall_bench
-	$(BUILD)/bench/bulk/engbldr_bulk_bench
-	$(BUILD)/bench/net/engbldr_net_bench
-	$(BUILD)/bench/hostile/engbldr_hostile_bench
-	$(BUILD)/bench/cli/engbldr_cli_bench
+	@over=""; for b in $(BENCHMARKS); do \
+	  echo "== $$b"; $(BUILD)/bench/$$b || over="$$over $$b"; \
+	done; \
+	if [ -n "$$over" ]; then echo "over their limits:$$over"; exit 2; fi
 
 # The Debian package, put beside this Makefile for `apt install ./engbldr_*.deb`.
 package: build
