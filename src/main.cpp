@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QNetworkProxyFactory>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -46,9 +45,6 @@ int main(int argc, char* argv[]) {
                      1);
 
     QApplication::setApplicationName("Tarnil EngineBuilder");
-    // Engines are often reached through a company proxy: every request uses what the system
-    // says.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Replies handed to the browser or kept out of memory are removed at exit; a crash or a
     // kill leaves them.
     const QDateTime now = QDateTime::currentDateTime();

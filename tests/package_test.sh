@@ -37,6 +37,8 @@ for program in "$root"/usr/bin/*; do
       fail "Depends ($depends) names none of $(echo $owners), for $library"
   done
 done
+# libcurl is opened at the first request, not linked: the scan above cannot see it.
+grep -qx libcurl4 <<<"$depended_on" || fail "Depends ($depends) lacks libcurl4"
 
 # Exactly these files: the programs, the desktop files, the documents and the sample
 # workspace; nothing of the tests, the benchmarks or the build.

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QHostAddress>
 #include <QRegularExpression>
+
+#include <arpa/inet.h>
 
 #include "engines/catalogue.h"
 #include "files/cp1252.h"
@@ -55,10 +56,17 @@ QString siteHost(const QUrl& url) {
     return host;
 }
 
+bool isIpAddress(const QString& host) {
+    const QByteArray text = host.toLatin1();
+    in6_addr address{};
+    return inet_pton(AF_INET, text.constData(), &address) == 1 ||
+           inet_pton(AF_INET6, text.constData(), &address) == 1;
+}
+
 // A host that names no site: an IP address or this computer.
 bool hostSaysLittle(const QUrl& url) {
     const QString host = url.host().toLower();
-    return host.isEmpty() || host == u"localhost" || !QHostAddress(host).isNull();
+    return host.isEmpty() || host == u"localhost" || isIpAddress(host);
 }
 
 // The text made a valid engine name: characters a file name cannot hold become blanks.

@@ -1,6 +1,5 @@
 // engbldr-cli: the engine tasks of Tarnil Engine Builder without a window.
 #include <QCoreApplication>
-#include <QNetworkProxyFactory>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -26,9 +25,6 @@ int main(int argc, char* argv[]) {
         printOut(versionText());
         return AllWell;
     }
-
-    // As in the window: every request goes through the system's proxy settings.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     // Reading an add page needs no workspace unless its proposal is saved; a list's names
     // keep clear of the workspace's engines.

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "net/curlglobal.h"
+#include "net/curlapi.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void unlockShare(CURL*, curl_lock_data, void* share) {
 
 CookieJar::CookieJar()
     : state_(std::shared_ptr<Share>(new Share, [](Share* s) {
-          if (s->handle) curl_share_cleanup(s->handle);
+          if (s->handle) curl().share_cleanup(s->handle);
           delete s;
       })) {}
 
@@ -36,12 +36,13 @@ std::shared_ptr<void> CookieJar::share() const {
     // curl's handle is made by the first request that uses the jar: a jar made with a window
     // does not start curl and its TLS library before anything is sent.
     std::call_once(share->made, [&share] {
-        initCurlOnce();
-        share->handle = curl_share_init();
-        curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, lockShare);
-        curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, unlockShare);
-        curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share.get());
-        curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        // Its only user is a request, which has opened curl already.
+        if (!loadCurl()) return;
+        share->handle = curl().share_init();
+        curl().share_setopt(share->handle, CURLSHOPT_LOCKFUNC, lockShare);
+        curl().share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, unlockShare);
+        curl().share_setopt(share->handle, CURLSHOPT_USERDATA, share.get());
+        curl().share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     });
     // The aliasing pointer hands out curl's handle while owning the whole share.
     return std::shared_ptr<void>(share, share->handle);

@@ -11,8 +11,8 @@
 
 #include "net/addresses.h"
 #include "net/cookiejar.h"
+#include "net/curlapi.h"
 #include "net/curlfailures.h"
-#include "net/curlglobal.h"
 
 // Requests go through libcurl's multi interface, driven from this thread's event loop: curl
 // names the sockets and the time-out it wants watched, the client watches them with socket
@@ -49,7 +49,7 @@ QByteArray headerOf(const QList<HttpClient::Header>& headers, QByteArrayView nam
 
 qint64 curlMs(CURL* easy, CURLINFO info) {
     curl_off_t us = 0;
-    if (curl_easy_getinfo(easy, info, &us) != CURLE_OK || us <= 0) return -1;
+    if (curl().easy_getinfo(easy, info, &us) != CURLE_OK || us <= 0) return -1;
     return us / 1000;
 }
 
@@ -99,9 +99,9 @@ struct HttpClient::Transfer {
     ~Transfer() {
         for (const Watch& watch : std::as_const(watches))
             drop(watch);
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
-        curl_slist_free_all(connectTo);
+        if (easy) curl().easy_cleanup(easy);
+        curl().slist_free_all(headers);
+        curl().slist_free_all(connectTo);
     }
 
     static void drop(const Watch& watch) {
@@ -280,20 +280,21 @@ HttpClient::HttpClient(QObject* parent)
 
 HttpClient::~HttpClient() {
     teardown();
-    if (multi_) curl_multi_cleanup(asMulti(multi_));
+    if (multi_) curl().multi_cleanup(asMulti(multi_));
 }
 
-void HttpClient::startCurl() {
+bool HttpClient::startCurl(QString* failure) {
     // curl and its TLS library start with the first request, not with the program's
     // windows: most runs of the editor send nothing.
-    if (multi_) return;
-    initCurlOnce();
-    multi_ = curl_multi_init();
+    if (multi_) return true;
+    if (!loadCurl(failure)) return false;
+    multi_ = curl().multi_init();
     CURLM* multi = asMulti(multi_);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, CurlCallbacks::socket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, CurlCallbacks::timer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, curlTimer_);
+    curl().multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, CurlCallbacks::socket);
+    curl().multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl().multi_setopt(multi, CURLMOPT_TIMERFUNCTION, CurlCallbacks::timer);
+    curl().multi_setopt(multi, CURLMOPT_TIMERDATA, curlTimer_);
+    return true;
 }
 
 void HttpClient::setLimitsForTests(int idleTimeoutMs, qint64 maxReplyBytes, int totalTimeoutMs) {
@@ -330,82 +331,94 @@ void HttpClient::start(Method method, const QUrl& url, const QByteArray& body,
 void HttpClient::start(Method method, const QByteArray& address, const QByteArray& body,
                        const QList<Header>& headers) {
     cancel();
-    startCurl();
     exchanges_ = {Exchange{}};
     finalAddress_ = QUrl::fromEncoded(address);
     failure_.reset();
+    QString notLoaded;
+    if (!startCurl(&notLoaded)) {
+        // Told from the event loop, as every other failure is.
+        failure_ = HttpFailure{NetworkDownCode, 0, notLoaded};
+        QMetaObject::invokeMethod(
+            this,
+            [this, message = failure_->message()] {
+                emit finished();
+                emit failed(message);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
 
     auto t = std::make_unique<Transfer>();
     t->client = this;
     t->address = address;
     t->post = method == Method::Post;
     if (t->post) t->body = body;
-    t->easy = curl_easy_init();
+    t->easy = curl().easy_init();
     CURL* easy = t->easy;
     t->clock.start();
     t->sinceAsked.start();
 
-    curl_easy_setopt(easy, CURLOPT_URL, t->address.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_URL, t->address.constData());
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // "/../" and every escape go out as written.
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent.constData());
+    curl().easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl().easy_setopt(easy, CURLOPT_USERAGENT, UserAgent.constData());
     // Whatever packing curl can undo is welcome; the body is delivered unpacked.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     // A connection of its own, closed after the reply: curl retries a request only on a
     // reused connection, so one click stays one request at the engine.
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, BufferBytes);
+    curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl().easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, BufferBytes);
     // Proxies come from the environment, which curl reads itself; company proxies often
     // ask for NTLM or Negotiate.
-    curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, CurlCallbacks::body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, CurlCallbacks::debug);
-    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    curl().easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, CurlCallbacks::body);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl().easy_setopt(easy, CURLOPT_DEBUGFUNCTION, CurlCallbacks::debug);
+    curl().easy_setopt(easy, CURLOPT_DEBUGDATA, t.get());
+    curl().easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     if (followsRedirects_) {
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl().easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
+        curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     }
     if (jar_) {
         t->share = jar_->share();
-        curl_easy_setopt(easy, CURLOPT_SHARE, t->share.get());
+        curl().easy_setopt(easy, CURLOPT_SHARE, t->share.get());
         // An empty file name turns the cookie engine on without reading anything.
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        curl().easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     }
     if (localPortForTests_ > 0) {
         const QByteArray target = "::127.0.0.1:" + QByteArray::number(localPortForTests_);
-        t->connectTo = curl_slist_append(nullptr, target.constData());
-        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, t->connectTo);
+        t->connectTo = curl().slist_append(nullptr, target.constData());
+        curl().easy_setopt(easy, CURLOPT_CONNECT_TO, t->connectTo);
     }
 
     for (const Header& header : headers)
         if (isUsableHeader(header))
             t->headers =
-                curl_slist_append(t->headers, (header.first + ": " + header.second).constData());
+                curl().slist_append(t->headers, (header.first + ": " + header.second).constData());
     // The body goes at once, never held back until the engine says "100 Continue".
-    t->headers = curl_slist_append(t->headers, "Expect:");
+    t->headers = curl().slist_append(t->headers, "Expect:");
     if (t->post) {
         t->headers =
-            curl_slist_append(t->headers, ("Content-Type: " + FormContentType).constData());
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.constData());
+            curl().slist_append(t->headers, ("Content-Type: " + FormContentType).constData());
+        curl().easy_setopt(easy, CURLOPT_POST, 1L);
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.constData());
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
 
     transfer_ = std::move(t);
     idleTimer_->start(idleTimeoutMs_);
     totalTimer_->start(totalTimeoutMs_);
     // curl asks for its first time-out at once; the transfer starts from the event loop.
-    curl_multi_add_handle(asMulti(multi_), easy);
+    curl().multi_add_handle(asMulti(multi_), easy);
 }
 
 void HttpClient::watchSocket(qintptr socket, int what) {
@@ -415,7 +428,7 @@ void HttpClient::watchSocket(qintptr socket, int what) {
 void HttpClient::act(qintptr socket, int event) {
     if (!transfer_) return;
     int running = 0;
-    curl_multi_socket_action(asMulti(multi_), curl_socket_t(socket), event, &running);
+    curl().multi_socket_action(asMulti(multi_), curl_socket_t(socket), event, &running);
     afterCurl();
 }
 
@@ -424,7 +437,7 @@ void HttpClient::afterCurl() {
     if (!transfer) return;
     std::optional<CURLcode> result;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(asMulti(multi_), &left))
+    while (CURLMsg* message = curl().multi_info_read(asMulti(multi_), &left))
         if (message->msg == CURLMSG_DONE && message->easy_handle == transfer->easy)
             result = message->data.result;
     if (!transfer->pending.isEmpty()) {
@@ -442,7 +455,7 @@ void HttpClient::resume() {
     if (!transfer_ || !transfer_->paused) return;
     transfer_->paused = false;
     // curl hands over what it kept at once, and reads on when its timer says so.
-    curl_easy_pause(transfer_->easy, CURLPAUSE_CONT);
+    curl().easy_pause(transfer_->easy, CURLPAUSE_CONT);
     afterCurl();
 }
 
@@ -461,7 +474,7 @@ void HttpClient::complete(int curlResult) {
     }
     last.contentEncoding = headerOf(last.replyHeaders, "Content-Encoding");
     char* effective = nullptr;
-    if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (curl().easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         finalAddress_ = QUrl::fromEncoded(effective);
 
     std::optional<HttpFailure> failure;
@@ -476,10 +489,10 @@ void HttpClient::complete(int curlResult) {
     } else if (curlResult != CURLE_OK) {
         CurlEnd end;
         end.result = curlResult;
-        curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &end.osError);
+        curl().easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &end.osError);
         end.curlText = QString::fromUtf8(t.errorText);
         if (end.curlText.isEmpty())
-            end.curlText = QString::fromUtf8(curl_easy_strerror(CURLcode(curlResult)));
+            end.curlText = QString::fromUtf8(curl().easy_strerror(CURLcode(curlResult)));
         end.replyBegun = t.replyBegun;
         end.followsRedirects = followsRedirects_;
         end.lastStatus = last.status;
@@ -519,7 +532,7 @@ void HttpClient::teardown() {
     std::unique_ptr<Transfer> transfer = std::move(transfer_);
     if (!transfer) return;
     // Removing the handle closes its connection at once; curl reports its sockets gone.
-    curl_multi_remove_handle(asMulti(multi_), transfer->easy);
+    curl().multi_remove_handle(asMulti(multi_), transfer->easy);
 }
 
 HttpFailure HttpClient::idleFailure() const {

@@ -119,7 +119,7 @@ class HttpClient : public QObject {
     void complete(int curlResult);
     void endWithFailure(const HttpFailure& failure);
     void teardown();
-    void startCurl();
+    bool startCurl(QString* failure);
     void restartIdleTimer();
     Exchange& currentExchange();
     HttpFailure idleFailure() const;

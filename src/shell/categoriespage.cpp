@@ -1,5 +1,6 @@
 #include "shell/categoriespage.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,16 +32,16 @@ QString shownName(int index) {
 }
 
 // The rows' size as their grid will lay them out: the label column is as wide as its
-// widest label, which one label, set to each name in turn, measures.
+// widest label. A plain label with a buddy is as wide as its text laid out with mnemonics,
+// which the labels' font measures without a label set to each name in turn.
 QSize rowsSize() {
-    QWidget buddy;
-    QLabel probe;
-    probe.setTextFormat(Qt::PlainText);
-    probe.setBuddy(&buddy);
+    const QFontMetrics metrics(QLabel().font());
     int labels = 0;
     for (int index = 0; index < Categories::Count; ++index) {
-        probe.setText(shownName(index).replace(u'&', QStringLiteral("&&")));
-        labels = qMax(labels, probe.sizeHint().width());
+        const QString text = shownName(index).replace(u'&', QStringLiteral("&&"));
+        labels =
+            qMax(labels,
+                 metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::TextShowMnemonic, text).width());
     }
     return {RowsMargin + labels + RowsSpacing + BoxWidth + RowsMargin,
             RowsMargin + Categories::Count * RowPitch + RowsMargin};

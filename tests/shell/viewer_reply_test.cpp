@@ -12,6 +12,10 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "messagelog.h"
 #include "shell/browser.h"
 #include "shell/testview/replyviewer.h"
@@ -167,6 +171,50 @@ TEST(ReplyViewer, LoadsImagesFromTheWebAndDataButNeverFromDisk) {
     EXPECT_EQ(requests[0].target, "/img/red.png");
     EXPECT_EQ(viewer.document()->resource(QTextDocument::ImageResource, greenFile),
               QVariant(ReplyViewer::placeholderImage()));
+}
+
+// More images than connections: each waits its turn and every one arrives, a redirected one
+// too, while the engine never sees more connections at once than a browser would open.
+TEST(ReplyViewer, ManyImagesLoadOverAFewConnectionsAtATime) {
+    TestServer server;
+    const QByteArray red = png(Qt::red);
+    std::atomic<int> open{0};
+    std::atomic<int> mostOpen{0};
+    server.onGet(R"(/img/\d+\.png)", [&](const httplib::Request&, httplib::Response& response) {
+        const int now = ++open;
+        mostOpen = std::max(mostOpen.load(), now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        --open;
+        response.set_content(red.toStdString(), "image/png");
+    });
+    server.onGet("/moved.png", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/img/0.png");
+    });
+    server.start();
+    constexpr int Images = 3 * ReplyViewer::ImageConnections;
+    QByteArray body = "<p><img src=\"/moved.png\">";
+    for (int i = 1; i < Images; ++i)
+        body += "<img src=\"/img/" + QByteArray::number(i) + ".png\">";
+    ReplyViewer viewer;
+    viewer.resize(400, 400);
+    viewer.show();
+
+    viewer.showReply(body + "</p>", "text/html", server.url("/add"));
+
+    auto loaded = [&](const QString& path) {
+        const QVariant image =
+            viewer.document()->resource(QTextDocument::ImageResource, server.url(path));
+        return image.isValid() && image != QVariant(ReplyViewer::placeholderImage());
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int i = 1; i < Images; ++i)
+                if (!loaded(QStringLiteral("/img/%1.png").arg(i))) return false;
+            return loaded("/moved.png");
+        },
+        WaitMs));
+    EXPECT_LE(mostOpen.load(), ReplyViewer::ImageConnections);
+    EXPECT_GE(mostOpen.load(), 2) << "the images load side by side";
 }
 
 // Without a web address to resolve against, a bare path would otherwise be read from disk.

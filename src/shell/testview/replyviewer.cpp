@@ -3,9 +3,6 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMimeData>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -80,8 +77,7 @@ QString breakLongRuns(const QString& html) {
 
 } // namespace
 
-ReplyViewer::ReplyViewer(QWidget* parent)
-    : QTextBrowser(parent), network_(new QNetworkAccessManager(this)) {
+ReplyViewer::ReplyViewer(QWidget* parent) : QTextBrowser(parent) {
     // No history and no navigation: a click hands the link to the browser.
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -192,36 +188,42 @@ QVariant ReplyViewer::loadResource(int type, const QUrl& name) {
 }
 
 void ReplyViewer::startImageLoad(const QUrl& url) {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(HttpClient::DefaultIdleTimeoutMs);
-    QNetworkReply* reply = network_->get(request);
-    loading_.insert(reply, url);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { imageArrived(reply); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > HttpClient::DefaultMaxReplyBytes) reply->abort();
-    });
+    if (loading_.size() >= ImageConnections) {
+        waiting_.append(url);
+        return;
+    }
+    auto* client = new HttpClient(this);
+    client->setFollowsRedirects(true);
+    loading_.insert(client, ImageLoad{url, {}});
+    connect(client, &HttpClient::dataReceived, this,
+            [this, client](const QByteArray& piece) { loading_[client].bytes += piece; });
+    connect(client, &HttpClient::finished, this, [this, client] { imageArrived(client); });
+    client->start(HttpClient::Method::Get, url);
 }
 
-void ReplyViewer::imageArrived(QNetworkReply* reply) {
-    reply->deleteLater();
-    const QUrl url = loading_.take(reply);
-    if (url.isEmpty() || reply->error() != QNetworkReply::NoError) return;
-    const QImage image = QImage::fromData(reply->readAll());
+void ReplyViewer::imageArrived(HttpClient* client) {
+    client->disconnect(this);
+    client->deleteLater();
+    const ImageLoad load = loading_.take(client);
+    if (!waiting_.isEmpty()) startImageLoad(waiting_.takeFirst());
+    if (client->failure()) return;
+    const QImage image = QImage::fromData(load.bytes);
     if (image.isNull()) return;
-    images_.insert(url, image);
+    images_.insert(load.url, image);
     // The document holds the placeholder for this address; swap it and lay out anew.
-    document()->addResource(QTextDocument::ImageResource, url, image);
+    document()->addResource(QTextDocument::ImageResource, load.url, image);
     document()->markContentsDirty(0, document()->characterCount());
     viewport()->update();
 }
 
 void ReplyViewer::abortImageLoads() {
-    const auto replies = loading_.keys();
+    waiting_.clear();
+    const auto clients = loading_.keys();
     loading_.clear();
-    for (QNetworkReply* reply : replies) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    for (HttpClient* client : clients) {
+        client->disconnect(this);
+        client->cancel();
+        client->deleteLater();
     }
 }
 

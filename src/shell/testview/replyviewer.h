@@ -3,11 +3,11 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QTextBrowser>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpClient;
 
 class ReplyViewer : public QTextBrowser {
     Q_OBJECT
@@ -21,6 +21,8 @@ class ReplyViewer : public QTextBrowser {
     // A run of text without a break opportunity gets one after this many characters, an
     // invisible one, so that the layout need not search the whole run at every line.
     static constexpr int LongestRun = 100;
+    // Images load over at most this many connections at once, as a browser's do.
+    static constexpr int ImageConnections = 6;
 
     void clearPage();
     // Shows the body exactly as received, up to PageBytes, decoded as every page is read.
@@ -40,12 +42,18 @@ class ReplyViewer : public QTextBrowser {
     void noteCutOff(qsizetype shownBytes, qsizetype wholeBytes);
     void openLink(const QUrl& link);
     void startImageLoad(const QUrl& url);
-    void imageArrived(QNetworkReply* reply);
+    void imageArrived(HttpClient* client);
     void abortImageLoads();
 
-    QNetworkAccessManager* network_;
+    struct ImageLoad {
+        QUrl url;
+        QByteArray bytes;
+    };
+
     QUrl baseUrl_;
     // Every image asked for on this page; a null image marks one that could not be had.
     QHash<QUrl, QImage> images_;
-    QHash<QNetworkReply*, QUrl> loading_;
+    QHash<HttpClient*, ImageLoad> loading_;
+    // Images beyond the connections open at once wait their turn, as in a browser.
+    QList<QUrl> waiting_;
 };
