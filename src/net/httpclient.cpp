@@ -78,11 +78,12 @@ struct HttpClient::Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
     QElapsedTimer clock;      // since the start
     QElapsedTimer sinceAsked; // since the current exchange's request went out
-    QByteArray pending;       // body bytes taken from curl, not yet delivered
     qint64 delivered = 0;
     bool paused = false; // for this turn of the event loop
     bool tooLarge = false;
-    bool inProxyConnect = false; // a CONNECT to a proxy is not part of the exchange
+    std::optional<int> curlResult; // curl is done with the request: how it ended
+    bool ending = false;           // the end is told on the next turn of the event loop
+    bool inProxyConnect = false;   // a CONNECT to a proxy is not part of the exchange
     bool requestSent = false;
     bool replyBegun = false;
     bool headComplete = false; // the final reply's head has ended
@@ -225,7 +226,8 @@ struct CurlCallbacks {
     static size_t body(char* data, size_t size, size_t count, void* transfer) {
         auto* t = static_cast<HttpClient::Transfer*>(transfer);
         if (!t->brokenReason.isEmpty()) return 0; // ends the transfer
-        if (t->pending.size() >= TakenPerTurn) {
+        QByteArray& pending = t->client->pending_;
+        if (pending.size() >= TakenPerTurn) {
             // curl keeps these bytes and hands them over again when resumed.
             t->paused = true;
             return CURL_WRITEFUNC_PAUSE;
@@ -234,12 +236,12 @@ struct CurlCallbacks {
         const qint64 room = t->client->maxReplyBytes() - t->delivered;
         if (bytes > room) {
             // Over the cap: what fits is kept and curl drops the connection at once.
-            t->pending.append(data, room);
+            pending.append(data, room);
             t->delivered += room;
             t->tooLarge = true;
             return 0;
         }
-        t->pending.append(data, bytes);
+        pending.append(data, bytes);
         t->delivered += bytes;
         return size_t(bytes);
     }
@@ -435,20 +437,37 @@ void HttpClient::act(qintptr socket, int event) {
 void HttpClient::afterCurl() {
     Transfer* transfer = transfer_.get();
     if (!transfer) return;
-    std::optional<CURLcode> result;
     int left = 0;
     while (CURLMsg* message = curl().multi_info_read(asMulti(multi_), &left))
         if (message->msg == CURLMSG_DONE && message->easy_handle == transfer->easy)
-            result = message->data.result;
-    if (!transfer->pending.isEmpty()) {
+            transfer->curlResult = message->data.result;
+    if (!pending_.isEmpty()) {
         restartIdleTimer();
-        emit dataReceived(std::exchange(transfer->pending, {}));
+        deliverPending();
         // A receiver may have cancelled or started anew.
         if (transfer_.get() != transfer) return;
     }
-    if (transfer->tooLarge) return endWithFailure(tooLargeFailure());
-    if (result) return complete(*result);
+    if ((transfer->tooLarge || transfer->curlResult) && !transfer->ending) {
+        // The receivers lay out what they got in a turn of its own, after this one's pieces.
+        transfer->ending = true;
+        QTimer::singleShot(0, this, [this, transfer] {
+            if (transfer_.get() != transfer) return;
+            if (transfer->tooLarge) return endWithFailure(tooLargeFailure());
+            complete(*transfer->curlResult);
+        });
+        return;
+    }
     if (transfer->paused) QTimer::singleShot(0, this, &HttpClient::resume);
+}
+
+void HttpClient::deliverPending() {
+    {
+        // The piece outlives the signal whatever a receiver does; the buffer is used again
+        // unless a receiver kept it.
+        const QByteArray piece = pending_;
+        emit dataReceived(piece);
+    }
+    pending_.resize(0);
 }
 
 void HttpClient::resume() {

@@ -116,6 +116,7 @@ class HttpClient : public QObject {
     void act(qintptr socket, int event);
     void afterCurl();
     void resume(); // a transfer paused for the event loop's sake
+    void deliverPending();
     void complete(int curlResult);
     void endWithFailure(const HttpFailure& failure);
     void teardown();
@@ -127,8 +128,11 @@ class HttpClient : public QObject {
     HttpFailure tooLargeFailure() const;
 
     std::unique_ptr<Transfer> transfer_; // the running request; null when idle
-    void* multi_ = nullptr;              // curl's multi handle, from the first request on
-    QTimer* curlTimer_;                  // when curl wants to be called back
+    // Body bytes taken from curl in this turn of the event loop, not yet delivered: one
+    // buffer for every turn and request, so that a reply costs no allocation per piece.
+    QByteArray pending_;
+    void* multi_ = nullptr; // curl's multi handle, from the first request on
+    QTimer* curlTimer_;     // when curl wants to be called back
     QTimer* idleTimer_;
     QTimer* totalTimer_;
     CookieJar* jar_ = nullptr;

@@ -159,6 +159,7 @@ void EngineTest::cancel() {
     if (!running_) return;
     addPage_->cancel();
     client_->cancel();
+    keepReply();
     endRequest(client_, buffer_);
     noteRequestFailure(QStringLiteral("Cancelled by the user"));
     endStep();
@@ -180,8 +181,8 @@ void EngineTest::endRequest(const HttpClient* client, const QByteArray& body) {
     if (!test || test->requests.isEmpty()) return;
     RequestRecord& request = test->requests.last();
     request.exchange = client->exchange();
-    // A copy of its own size: the buffer holds room for the largest reply.
-    request.body = QByteArray(body.constData(), body.size());
+    // Shared, not copied: the body is whole, and a new test starts a buffer of its own.
+    request.body = body;
     emit historyChanged();
 }
 
@@ -197,7 +198,13 @@ void EngineTest::appendReplyPiece(const QByteArray& piece) {
     emit progress(buffer_.size());
 }
 
+void EngineTest::keepReply() {
+    // Gives back the room reserved for the largest reply; the bytes stay where they are.
+    buffer_.squeeze();
+}
+
 void EngineTest::replyComplete() {
+    keepReply();
     endRequest(client_, buffer_);
     // A reply with any status is shown; an error's message follows it.
     emit replyReady(buffer_, client_->replyContentType(), plan_.url);

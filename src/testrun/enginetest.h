@@ -84,6 +84,7 @@ class EngineTest : public QObject {
     void submitThroughAddPage();
     void send(const QList<QPair<QByteArray, QByteArray>>& headers = {});
     void appendReplyPiece(const QByteArray& piece);
+    void keepReply();
     void replyComplete();
     void reportFailure(const QString& message);
     void endStep();
@@ -92,8 +93,8 @@ class EngineTest : public QObject {
     Setup setup_;
     HttpClient* client_;
     PageFetch* addPage_;
-    CookieJar jar_; // the cookies of the running test, and of no other
-    TestPlan plan_; // the submission of the running test
+    CookieJar jar_;       // the cookies of the running test, and of no other
+    TestPlan plan_;       // the submission of the running test
     QString typedAction_; // the action box's text, sent as typed
     QByteArray buffer_;
     bool running_ = false;
