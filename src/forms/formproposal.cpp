@@ -199,8 +199,10 @@ std::vector<Candidate> candidatesOf(const PageForm& form) {
 
 bool hasWord(const Source& source, const char* word) {
     const QLatin1StringView w(word);
+    // A word longer than all the words together cannot be among them.
+    if (w.size() > source.vetoJoined.size()) return false;
     for (const QString& own : source.vetoWords)
-        if (own == w) return true;
+        if (own.size() == w.size() && own == w) return true;
     return source.vetoWords.size() == 1 && w.size() >= 4 && source.vetoJoined.size() <= 24 &&
            source.vetoJoined.contains(w);
 }
@@ -489,7 +491,8 @@ QList<FormEntry> withTicks(const QList<FormEntry>& entries, const PageForm& form
     int next = 0;
     auto tickBefore = [&](int control) {
         for (; next < control; ++next)
-            if (ticked[next]) all.append({form.controls[next].name, form.controls[next].value, next});
+            if (ticked[next])
+                all.append({form.controls[next].name, form.controls[next].value, next});
     };
     for (const FormEntry& entry : entries) {
         tickBefore(entry.control);

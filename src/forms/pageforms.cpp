@@ -9,6 +9,7 @@
 
 #include "forms/browserurl.h"
 #include "forms/controlvalue.h"
+#include "forms/gumboarena.h"
 
 namespace {
 
@@ -98,6 +99,20 @@ QString labelText(const GumboNode* node) {
     return text.size() > LabelCap ? QString() : text;
 }
 
+// The options of a select, in it or in its groups.
+qsizetype optionCount(const GumboNode* parent, bool withGroups = true) {
+    qsizetype count = 0;
+    const GumboVector& children = elementOf(parent).children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        auto child = static_cast<const GumboNode*>(children.data[i]);
+        if (!isElement(child)) continue;
+        if (elementOf(child).tag == GUMBO_TAG_OPTION) ++count;
+        if (withGroups && elementOf(child).tag == GUMBO_TAG_OPTGROUP)
+            count += optionCount(child, false);
+    }
+    return count;
+}
+
 bool containsControl(const GumboNode* root) {
     std::vector<const GumboNode*> stack{root};
     while (!stack.empty()) {
@@ -173,6 +188,31 @@ QString utf8Tail(const char* text, qsizetype cap) {
 bool looksLikeCaptcha(const QString& lowerText) {
     return lowerText.contains(u"captcha") || lowerText.contains(u"cf-turnstile") ||
            lowerText.contains(u"securimage") || lowerText.contains(u"challenges.cloudflare");
+}
+
+// Whether an ASCII text holds one of `signs` (lowercase) in any letter case. Lowering a
+// string for each name and class on a page takes long; an ASCII text can be searched as it
+// is, and any other is said to hold one, for the caller's full check.
+bool mayHoldSign(QLatin1StringView ascii, std::initializer_list<const char*> signs) {
+    for (const char ch : ascii)
+        if (uchar(ch) >= 0x80) return true;
+    for (const char* sign : signs)
+        if (ascii.contains(QLatin1StringView(sign), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool mayHoldSign(QStringView text, std::initializer_list<const char*> signs) {
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x80) return true;
+    for (const char* sign : signs)
+        if (text.contains(QLatin1StringView(sign), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool controlLooksLikeCaptcha(const QString& text) {
+    return mayHoldSign(QStringView(text),
+                       {"captcha", "cf-turnstile", "securimage", "challenges.cloudflare"}) &&
+           looksLikeCaptcha(text.toLower());
 }
 
 struct FoundForm {
@@ -262,7 +302,7 @@ class Walker {
     void addOption(const GumboNode* node);
     void noteCaptcha(const GumboElement& e);
     void noteCaptchaWithin(const GumboNode* root);
-    void closeFollowingText();
+    void closeFollowingText(const QString& between);
     void noteId(const GumboElement& e, int form);
     QString directionOf(const GumboElement& e, const QString& value) const;
     int ownerOf(unsigned offset, int ancestorForm) const;
@@ -328,8 +368,8 @@ size_t Walker::countControlTags() const {
          at = source_.indexOf('<', at + 1)) {
         const char* tag = data + at + 1;
         const qsizetype left = size - at - 1;
-        for (const auto& [name, length] : {std::pair{"input", 5}, {"select", 6},
-                                           {"textarea", 8}, {"button", 6}})
+        for (const auto& [name, length] :
+             {std::pair{"input", 5}, {"select", 6}, {"textarea", 8}, {"button", 6}})
             if (left >= length && qstrnicmp(tag, name, length) == 0) ++count;
     }
     return count;
@@ -392,14 +432,15 @@ void Walker::noteId(const GumboElement& e, int form) {
 QString Walker::directionOf(const GumboElement& e, const QString& value) const {
     QString dir = lowerAttribute(e, "dir");
     if (dir != u"ltr" && dir != u"rtl" && dir != u"auto")
-        dir = directions_.empty() ? QString("ltr") : directions_.back();
-    if (dir != u"auto") return dir;
+        dir = directions_.empty() ? QStringLiteral("ltr") : directions_.back();
+    if (dir == u"ltr") return QStringLiteral("ltr");
+    if (dir == u"rtl") return QStringLiteral("rtl");
     for (QChar ch : value) {
         const QChar::Direction d = ch.direction();
-        if (d == QChar::DirL) return "ltr";
-        if (d == QChar::DirR || d == QChar::DirAL) return "rtl";
+        if (d == QChar::DirL) return QStringLiteral("ltr");
+        if (d == QChar::DirR || d == QChar::DirAL) return QStringLiteral("rtl");
     }
-    return "ltr";
+    return QStringLiteral("ltr");
 }
 
 void Walker::enter(Frame& frame) {
@@ -432,13 +473,13 @@ void Walker::enter(Frame& frame) {
         f.hasAction = !f.actionAttribute.isEmpty();
         // Keywords match whole, in any letter case: "post " is no keyword, so GET.
         const QString method = attribute(e, "method").toLower();
-        f.method = method == u"post" ? "POST" : "GET";
+        f.method = method == u"post" ? QStringLiteral("POST") : QStringLiteral("GET");
         f.dialog = method == u"dialog";
         f.acceptCharset = attribute(e, "accept-charset").trimmed();
         f.enctype = enctypeKeyword(attribute(e, "enctype"));
         f.onSubmit = attribute(e, "onsubmit");
         noteCaptcha(e);
-        closeFollowingText();
+        closeFollowingText(preceding_.simplified());
         formAncestors_.push_back(int(forms_.size()));
         frame.form = true;
         forms_.push_back(std::move(found));
@@ -456,6 +497,7 @@ void Walker::enter(Frame& frame) {
     case GUMBO_TAG_SELECT:
         addControl(node);
         selectIndex_ = int(controls_.size()) - 1;
+        controls_.back().control.options.reserve(optionCount(node));
         frame.scope = Scope::Select;
         selectSpans_.push_back(
             {e.start_pos.offset, e.end_pos.offset > e.start_pos.offset ? e.end_pos.offset : NoEnd});
@@ -563,7 +605,9 @@ void Walker::leave(const Frame& frame) {
 void Walker::noteCaptcha(const GumboElement& e) {
     for (const char* name : {"class", "id", "src", "name", "action"}) {
         const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
-        if (!a) continue;
+        if (!a || !mayHoldSign(QLatin1StringView(a->value),
+                               {"captcha", "turnstile", "securimage", "challenges.cloudflare"}))
+            continue;
         const QString value = QString::fromUtf8(a->value).toLower();
         if (looksLikeCaptcha(value) || value.contains(u"g-recaptcha") ||
             value.contains(u"h-captcha") || value.contains(u"turnstile")) {
@@ -589,7 +633,11 @@ void Walker::noteCaptchaWithin(const GumboNode* root) {
 
 void Walker::addControl(const GumboNode* node) {
     const GumboElement& e = elementOf(node);
-    FoundControl found;
+    // The text since the last control ends that one's following text and begins this one's
+    // preceding text: one string when it is short enough to be both.
+    const QString between = preceding_.simplified();
+    closeFollowingText(between);
+    FoundControl& found = controls_.emplace_back();
     found.offset = e.start_pos.offset;
     found.ancestorForm = formAncestors_.empty() ? -1 : formAncestors_.back();
     found.hasFormAttribute = hasAttribute(e, "form");
@@ -612,16 +660,18 @@ void Walker::addControl(const GumboNode* node) {
     if (!fieldsets_.empty()) c.legend = fieldsets_.back().legend;
     switch (e.tag) {
     case GUMBO_TAG_INPUT: {
-        c.tag = "input";
+        c.tag = QStringLiteral("input");
+        // Every control of a type shares the list's string.
         static const QStringList known{"hidden",   "text",           "search", "tel",    "url",
                                        "email",    "password",       "date",   "month",  "week",
                                        "time",     "datetime-local", "number", "range",  "color",
                                        "checkbox", "radio",          "file",   "submit", "image",
                                        "reset",    "button"};
-        c.type = attribute(e, "type").toLower();
-        if (!known.contains(c.type)) c.type = "text";
+        const qsizetype type = known.indexOf(attribute(e, "type").toLower());
+        c.type = known[type < 0 ? known.indexOf(u"text") : type];
         c.value = attribute(e, "value");
-        if ((c.type == u"checkbox" || c.type == u"radio") && !c.hasValue) c.value = "on";
+        if ((c.type == u"checkbox" || c.type == u"radio") && !c.hasValue)
+            c.value = QStringLiteral("on");
         c.value = sanitizedInputValue(
             c.type, c.value,
             {hasAttribute(e, "multiple"), attribute(e, "min"), attribute(e, "max")});
@@ -633,8 +683,8 @@ void Walker::addControl(const GumboNode* node) {
         break;
     }
     case GUMBO_TAG_TEXTAREA: {
-        c.tag = "textarea";
-        c.type = "textarea";
+        c.tag = QStringLiteral("textarea");
+        c.type = c.tag;
         for (unsigned i = 0; i < e.children.length; ++i) {
             auto child = static_cast<const GumboNode*>(e.children.data[i]);
             if (!isElement(child)) c.value += QString::fromUtf8(child->v.text.text);
@@ -649,16 +699,19 @@ void Walker::addControl(const GumboNode* node) {
         break;
     }
     case GUMBO_TAG_BUTTON: {
-        c.tag = "button";
+        c.tag = QStringLiteral("button");
         const QString type = attribute(e, "type").toLower();
-        c.type = type == u"reset" || type == u"button" ? type : QString("submit");
+        c.type = type == u"reset"    ? QStringLiteral("reset")
+                 : type == u"button" ? QStringLiteral("button")
+                                     : QStringLiteral("submit");
         c.value = attribute(e, "value");
         if (c.value.isEmpty() && c.title.isEmpty()) c.title = labelText(node);
         break;
     }
     default: { // select
-        c.tag = "select";
-        c.type = hasAttribute(e, "multiple") ? "select-multiple" : "select-one";
+        c.tag = QStringLiteral("select");
+        c.type = hasAttribute(e, "multiple") ? QStringLiteral("select-multiple")
+                                             : QStringLiteral("select-one");
         bool ok = false;
         const int size = parseNonNegativeInteger(attribute(e, "size"), &ok);
         c.listBox = c.type == u"select-multiple" || (ok && size > 1);
@@ -675,8 +728,8 @@ void Walker::addControl(const GumboNode* node) {
         if (hasAttribute(e, "formenctype"))
             c.formEnctype = enctypeKeyword(attribute(e, "formenctype"));
     }
-    if (looksLikeCaptcha(c.name.toLower()) || looksLikeCaptcha(c.id.toLower()) ||
-        looksLikeCaptcha(c.className.toLower()))
+    if (controlLooksLikeCaptcha(c.name) || controlLooksLikeCaptcha(c.id) ||
+        controlLooksLikeCaptcha(c.className))
         hints_.push_back({found.offset, found.ancestorForm, c.name.isEmpty() ? c.id : c.name});
 
     for (LabelScope& label : labels_) {
@@ -688,16 +741,15 @@ void Walker::addControl(const GumboNode* node) {
         }
     }
     c.cellLabel = cellLabelOf(node);
-    c.precedingText = preceding_.simplified().right(PrecedingCap);
-    closeFollowingText();
-    controls_.push_back(std::move(found));
+    c.precedingText = between.size() > PrecedingCap ? between.right(PrecedingCap) : between;
 }
 
 // The text since the last control is that control's following text, and the next one's
 // preceding text.
-void Walker::closeFollowingText() {
+void Walker::closeFollowingText(const QString& between) {
     if (!controls_.empty() && controls_.back().control.followingText.isEmpty())
-        controls_.back().control.followingText = preceding_.simplified().left(PrecedingCap);
+        controls_.back().control.followingText =
+            between.size() > PrecedingCap ? between.left(PrecedingCap) : between;
     preceding_.clear();
 }
 
@@ -706,6 +758,7 @@ void Walker::addOption(const GumboNode* node) {
     SelectOption option;
     option.text = gatherText(node, 400);
     option.value = hasAttribute(e, "value") ? attribute(e, "value") : optionText(node);
+    if (option.value == option.text) option.value = option.text; // one string for both
     option.group = optGroup_;
     option.selected = hasAttribute(e, "selected");
     option.disabled = hasAttribute(e, "disabled") || optGroupDisabled_;
@@ -734,15 +787,22 @@ int Walker::ownerOf(unsigned offset, int ancestorForm) const {
 }
 
 QList<PageForm> Walker::assemble() {
-    closeFollowingText();
+    closeFollowingText(preceding_.simplified());
     // Where the parser's form pointer was cleared after each form began.
     std::vector<unsigned> ends;
+    ends.reserve(endTags_.size());
     for (size_t i = 0; i < endTags_.size(); ++i)
         if (endTagReal_[i]) ends.push_back(endTags_[i]);
+    // The selects by where they begin, each with the furthest end of those begun before it:
+    // an offset lies in a select when that end reaches past it.
+    std::sort(selectSpans_.begin(), selectSpans_.end());
+    for (size_t i = 1; i < selectSpans_.size(); ++i)
+        selectSpans_[i].second = std::max(selectSpans_[i].second, selectSpans_[i - 1].second);
     auto inSelect = [this](unsigned offset) {
-        for (const auto& [from, to] : selectSpans_)
-            if (from < offset && offset < to) return true;
-        return false;
+        auto after =
+            std::lower_bound(selectSpans_.begin(), selectSpans_.end(), offset,
+                             [](const auto& span, unsigned at) { return span.first < at; });
+        return after != selectSpans_.begin() && offset < (after - 1)->second;
     };
     for (FoundForm& form : forms_) {
         auto it = std::upper_bound(ends.begin(), ends.end(), form.start);
@@ -760,8 +820,14 @@ QList<PageForm> Walker::assemble() {
                      [this](int a, int b) { return forms_[a].start < forms_[b].start; });
 
     const QString base = baseFound_ ? browserUrl(baseHref_, pageUrl_, encoding_) : pageUrl_;
+    // Thousands of forms may share one action: each address is resolved once.
+    QHash<QString, QString> resolved;
     auto resolve = [&](const QString& href) {
-        return href.isEmpty() ? pageUrl_ : browserUrl(href, base, encoding_);
+        if (href.isEmpty()) return pageUrl_;
+        auto known = resolved.constFind(href);
+        if (known == resolved.constEnd())
+            known = resolved.insert(href, browserUrl(href, base, encoding_));
+        return *known;
     };
 
     // Each form's list is made the size it needs at once.
@@ -803,13 +869,16 @@ QList<PageForm> Walker::assemble() {
 
 QList<PageForm> readForms(const QByteArray& utf8, const QUrl& pageUrl,
                           const QString& pageEncoding) {
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0; // the parse errors are not needed, and recording them is costly
-    GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), utf8.size());
     Walker walker(utf8, pageUrl, pageEncoding);
-    walker.walk(output->root);
-    // The tree is the largest thing held: it goes before the forms are put together.
-    gumbo_destroy_output(&options, output);
+    {
+        const GumboArena arena;
+        GumboOptions options = arena.options();
+        options.max_errors = 0; // the parse errors are not needed, and recording them is costly
+        const GumboOutput* output =
+            gumbo_parse_with_options(&options, utf8.constData(), utf8.size());
+        walker.walk(output->root);
+        // The tree is the largest thing held: it goes before the forms are put together.
+    }
     return walker.assemble();
 }
 

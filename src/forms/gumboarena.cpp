@@ -1,0 +1,54 @@
+#include "forms/gumboarena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+constexpr size_t BlockSize = 64 * 1024;
+// Gumbo's structures hold pointers and integers of at most 8 bytes.
+constexpr size_t WordSize = 8;
+
+} // namespace
+
+GumboArena::~GumboArena() {
+    for (void* block : blocks_)
+        std::free(block);
+}
+
+GumboOptions GumboArena::options() const {
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &GumboArena::allocate;
+    options.deallocator = &GumboArena::deallocate;
+    options.userdata = const_cast<GumboArena*>(this);
+    return options;
+}
+
+void* GumboArena::allocate(void* arena, size_t size) {
+    GumboArena& self = *static_cast<GumboArena*>(arena);
+    size = std::max<size_t>(size, 1);
+    // A type's size is a multiple of its alignment, so a piece needs no more alignment than
+    // the largest power of two its size holds. Texts of odd lengths kept apart from the
+    // structures leave neither padded.
+    const size_t alignment = std::min(size & (~size + 1), WordSize);
+    return self.take(alignment == WordSize ? self.words_ : self.bytes_, size, alignment);
+}
+
+void* GumboArena::take(Space& space, size_t size, size_t alignment) {
+    const auto at = (uintptr_t(space.next) + alignment - 1) & ~uintptr_t(alignment - 1);
+    if (space.next && at + size <= uintptr_t(space.end)) {
+        space.next = reinterpret_cast<char*>(at + size);
+        return reinterpret_cast<void*>(at);
+    }
+    // A large piece (a long text, a list of thousands of children) gets a block of its own,
+    // so the current block's space is kept for the small ones.
+    const bool own = size > BlockSize / 4;
+    auto block = static_cast<char*>(std::malloc(own ? size : BlockSize));
+    if (!block) return nullptr; // as malloc would
+    blocks_.push_back(block);
+    if (own) return block;
+    space.next = block + size;
+    space.end = block + BlockSize;
+    return block;
+}
