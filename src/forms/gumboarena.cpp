@@ -35,11 +35,22 @@ void* GumboArena::allocate(void* arena, size_t size) {
     return self.take(alignment == WordSize ? self.words_ : self.bytes_, size, alignment);
 }
 
+void GumboArena::deallocate(void* arena, void* piece) {
+    GumboArena& self = *static_cast<GumboArena*>(arena);
+    for (Space* space : {&self.words_, &self.bytes_}) {
+        if (piece && piece == space->last) {
+            space->next = space->last;
+            space->last = nullptr;
+        }
+    }
+}
+
 void* GumboArena::take(Space& space, size_t size, size_t alignment) {
     const auto at = (uintptr_t(space.next) + alignment - 1) & ~uintptr_t(alignment - 1);
     if (space.next && at + size <= uintptr_t(space.end)) {
         space.next = reinterpret_cast<char*>(at + size);
-        return reinterpret_cast<void*>(at);
+        space.last = reinterpret_cast<char*>(at);
+        return space.last;
     }
     // A large piece (a long text, a list of thousands of children) gets a block of its own,
     // so the current block's space is kept for the small ones.
@@ -50,5 +61,6 @@ void* GumboArena::take(Space& space, size_t size, size_t alignment) {
     if (own) return block;
     space.next = block + size;
     space.end = block + BlockSize;
+    space.last = block;
     return block;
 }

@@ -8,7 +8,8 @@
 
 // A parse makes about a million small allocations for a 2 MB page and frees few before the
 // tree goes; malloc's headers and rounding add a fifth to the tree, and freeing the pieces
-// one by one takes a fifth of the parse's time. The tree lives as long as the arena: never
+// one by one takes a fifth of the parse's time. A piece freed right after it was taken is
+// used again; the others go when the arena does. The tree lives as long as the arena: never
 // pass its output to gumbo_destroy_output.
 class GumboArena {
   public:
@@ -25,10 +26,11 @@ class GumboArena {
     struct Space {
         char* next = nullptr;
         char* end = nullptr;
+        char* last = nullptr; // the piece taken last, while it may still be given back
     };
 
     static void* allocate(void* arena, size_t size);
-    static void deallocate(void*, void*) {} // all goes when the arena does
+    static void deallocate(void* arena, void* piece);
     void* take(Space& space, size_t size, size_t alignment);
 
     std::vector<void*> blocks_;
