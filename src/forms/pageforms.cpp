@@ -226,9 +226,8 @@ struct FoundForm {
 struct FoundControl {
     FormControl control;
     unsigned offset = 0;
-    int ancestorForm = -1; // index into the walker's forms
-    bool hasFormAttribute = false;
-    QString formAttribute;
+    int ancestorForm = -1;  // index into the walker's forms
+    int formAttribute = -1; // index into the walker's form attributes, or -1 when absent
     bool wrappedLabel = false;
 };
 
@@ -283,7 +282,9 @@ class Walker {
           pageUrl_(pageUrl.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded)),
           encoding_(encoding) {
         findFormEndTags();
-        controls_.reserve(countControlTags());
+        const TagCounts counts = countTags();
+        controls_.reserve(counts.controls);
+        forms_.reserve(counts.forms);
     }
 
     // Walks the tree; nothing found keeps a pointer into it, so it may be freed after.
@@ -293,7 +294,11 @@ class Walker {
 
   private:
     void findFormEndTags();
-    size_t countControlTags() const;
+    struct TagCounts {
+        size_t controls = 0;
+        size_t forms = 0;
+    };
+    TagCounts countTags() const;
     void discardEndTagsWithin(const char* data, size_t length);
     void enter(Frame& frame);
     void leave(const Frame& frame);
@@ -318,6 +323,7 @@ class Walker {
     std::vector<int> formsBySource_; // indexes into forms_, by where each begins
     std::vector<std::pair<unsigned, unsigned>> selectSpans_;
     std::vector<FoundControl> controls_;
+    std::vector<QString> formAttributes_; // the few controls' form="id", kept apart
     std::vector<Hint> hints_;
     std::vector<int> formAncestors_;  // forms open around the walk's place
     std::vector<QString> directions_; // dir values around the walk's place
@@ -359,9 +365,10 @@ void Walker::findFormEndTags() {
     endTagReal_.assign(endTags_.size(), true);
 }
 
-// At least as many as the controls the walk will find: each begins with one of these tags.
-size_t Walker::countControlTags() const {
-    size_t count = 0;
+// At least as many as the controls and the forms the walk will find, each begun by its tag:
+// their lists are made that size at once.
+Walker::TagCounts Walker::countTags() const {
+    TagCounts counts;
     const char* data = source_.constData();
     const qsizetype size = source_.size();
     for (qsizetype at = source_.indexOf('<'); at >= 0 && at + 1 < size;
@@ -370,9 +377,10 @@ size_t Walker::countControlTags() const {
         const qsizetype left = size - at - 1;
         for (const auto& [name, length] :
              {std::pair{"input", 5}, {"select", 6}, {"textarea", 8}, {"button", 6}})
-            if (left >= length && qstrnicmp(tag, name, length) == 0) ++count;
+            if (left >= length && qstrnicmp(tag, name, length) == 0) ++counts.controls;
+        if (left >= 4 && qstrnicmp(tag, "form", 4) == 0) ++counts.forms;
     }
-    return count;
+    return counts;
 }
 
 // A "</form" inside a comment, a text, a script or a tag's attributes is no end tag.
@@ -640,8 +648,10 @@ void Walker::addControl(const GumboNode* node) {
     FoundControl& found = controls_.emplace_back();
     found.offset = e.start_pos.offset;
     found.ancestorForm = formAncestors_.empty() ? -1 : formAncestors_.back();
-    found.hasFormAttribute = hasAttribute(e, "form");
-    found.formAttribute = attribute(e, "form");
+    if (hasAttribute(e, "form")) {
+        found.formAttribute = int(formAttributes_.size());
+        formAttributes_.push_back(attribute(e, "form"));
+    }
     FormControl& c = found.control;
     c.name = attribute(e, "name");
     c.id = attribute(e, "id");
@@ -835,8 +845,9 @@ QList<PageForm> Walker::assemble() {
     std::vector<qsizetype> counts(forms_.size(), 0);
     for (size_t i = 0; i < controls_.size(); ++i) {
         const FoundControl& found = controls_[i];
-        owners[i] = found.hasFormAttribute ? firstWithId_.value(found.formAttribute, -1)
-                                           : ownerOf(found.offset, found.ancestorForm);
+        owners[i] = found.formAttribute >= 0
+                        ? firstWithId_.value(formAttributes_[found.formAttribute], -1)
+                        : ownerOf(found.offset, found.ancestorForm);
         if (owners[i] >= 0) ++counts[owners[i]];
     }
     for (size_t f = 0; f < forms_.size(); ++f)
