@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <gumbo.h>
 #include <limits>
@@ -20,6 +21,9 @@ constexpr qsizetype PrecedingCap = 80; // characters of text kept before a contr
 const GumboElement& elementOf(const GumboNode* node) {
     return node->v.element;
 }
+
+// The nodes left to visit in a walk of a subtree: most subtrees walked are a few nodes deep.
+using NodeStack = QVarLengthArray<const GumboNode*, 32>;
 
 bool isElement(const GumboNode* node) {
     return node && (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE);
@@ -42,7 +46,7 @@ QString lowerAttribute(const GumboElement& e, const char* name) {
 // controls; it stops growing once past `cap` characters.
 QString gatherText(const GumboNode* root, qsizetype cap) {
     QString text;
-    std::vector<const GumboNode*> stack{root};
+    NodeStack stack{root};
     while (!stack.empty() && text.size() <= cap) {
         const GumboNode* node = stack.back();
         stack.pop_back();
@@ -75,7 +79,7 @@ QString gatherText(const GumboNode* root, qsizetype cap) {
 // collapsed (a no-break space stays, a comment joins the text around it).
 QString optionText(const GumboNode* option) {
     QString text;
-    std::vector<const GumboNode*> stack{option};
+    NodeStack stack{option};
     while (!stack.empty()) {
         const GumboNode* node = stack.back();
         stack.pop_back();
@@ -114,7 +118,7 @@ qsizetype optionCount(const GumboNode* parent, bool withGroups = true) {
 }
 
 bool containsControl(const GumboNode* root) {
-    std::vector<const GumboNode*> stack{root};
+    NodeStack stack{root};
     while (!stack.empty()) {
         const GumboNode* node = stack.back();
         stack.pop_back();
@@ -375,6 +379,8 @@ Walker::TagCounts Walker::countTags() const {
          at = source_.indexOf('<', at + 1)) {
         const char* tag = data + at + 1;
         const qsizetype left = size - at - 1;
+        const char first = char(tag[0] | 0x20); // lowercase, for letters
+        if (first != 'i' && first != 's' && first != 't' && first != 'b' && first != 'f') continue;
         for (const auto& [name, length] :
              {std::pair{"input", 5}, {"select", 6}, {"textarea", 8}, {"button", 6}})
             if (left >= length && qstrnicmp(tag, name, length) == 0) ++counts.controls;
@@ -627,7 +633,7 @@ void Walker::noteCaptcha(const GumboElement& e) {
 }
 
 void Walker::noteCaptchaWithin(const GumboNode* root) {
-    std::vector<const GumboNode*> stack{root};
+    NodeStack stack{root};
     while (!stack.empty()) {
         const GumboNode* node = stack.back();
         stack.pop_back();
@@ -766,8 +772,18 @@ void Walker::closeFollowingText(const QString& between) {
 void Walker::addOption(const GumboNode* node) {
     const GumboElement& e = elementOf(node);
     SelectOption option;
-    option.text = gatherText(node, 400);
-    option.value = hasAttribute(e, "value") ? attribute(e, "value") : optionText(node);
+    const auto only =
+        e.children.length == 1 ? static_cast<const GumboNode*>(e.children.data[0]) : nullptr;
+    if (only && only->type == GUMBO_NODE_TEXT) {
+        // Most options hold one text: it is read once for both.
+        const QString text = QString::fromUtf8(only->v.text.text);
+        option.text = text.simplified();
+        option.value =
+            hasAttribute(e, "value") ? attribute(e, "value") : collapseAsciiWhitespace(text);
+    } else {
+        option.text = gatherText(node, 400);
+        option.value = hasAttribute(e, "value") ? attribute(e, "value") : optionText(node);
+    }
     if (option.value == option.text) option.value = option.text; // one string for both
     option.group = optGroup_;
     option.selected = hasAttribute(e, "selected");
