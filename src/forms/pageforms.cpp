@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 #include <gumbo.h>
 #include <limits>
 #include <vector>
@@ -29,12 +30,22 @@ bool isElement(const GumboNode* node) {
     return node && (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE);
 }
 
+// The tokenizer writes attribute names in lowercase, so they compare as they are; Gumbo's
+// own look-up compares them ignoring case, which takes longer.
+const GumboAttribute* findAttribute(const GumboElement& e, const char* name) {
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        auto a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        if (a->name[0] == name[0] && std::strcmp(a->name, name) == 0) return a;
+    }
+    return nullptr;
+}
+
 bool hasAttribute(const GumboElement& e, const char* name) {
-    return gumbo_get_attribute(&e.attributes, name) != nullptr;
+    return findAttribute(e, name) != nullptr;
 }
 
 QString attribute(const GumboElement& e, const char* name) {
-    const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+    const GumboAttribute* a = findAttribute(e, name);
     return a ? QString::fromUtf8(a->value) : QString();
 }
 
@@ -436,7 +447,7 @@ void Walker::text(const GumboNode* node) {
 }
 
 void Walker::noteId(const GumboElement& e, int form) {
-    const GumboAttribute* id = gumbo_get_attribute(&e.attributes, "id");
+    const GumboAttribute* id = findAttribute(e, "id");
     if (!id || !*id->value) return;
     const QString key = QString::fromUtf8(id->value);
     if (!firstWithId_.contains(key)) firstWithId_.insert(key, form);
@@ -618,7 +629,7 @@ void Walker::leave(const Frame& frame) {
 
 void Walker::noteCaptcha(const GumboElement& e) {
     for (const char* name : {"class", "id", "src", "name", "action"}) {
-        const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+        const GumboAttribute* a = findAttribute(e, name);
         if (!a || !mayHoldSign(QLatin1StringView(a->value),
                                {"captcha", "turnstile", "securimage", "challenges.cloudflare"}))
             continue;
