@@ -658,7 +658,7 @@ void Scanner::run() {
             i = lt + 1; // a '<' in text
             continue;
         }
-        name.clear();
+        name.resize(0); // keeps its room for the next name
         while (at < n && !isSpace(html_[at]) && html_[at] != u'/' && html_[at] != u'>') {
             const char16_t c = lower(html_[at]);
             if (c < 0x80) {
