@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
@@ -326,6 +327,7 @@ class Walker {
     void noteId(const GumboElement& e, int form);
     QString directionOf(const GumboElement& e, const QString& value) const;
     int ownerOf(unsigned offset, int ancestorForm) const;
+    QString shared(const QString& text);
 
     const QByteArray& source_;
     QString pageUrl_;
@@ -345,6 +347,7 @@ class Walker {
     QHash<QString, int> firstWithId_; // id -> its first element's form index, or -1
     int datalistDepth_ = 0;
     QHash<QString, QString> labelsFor_;
+    QSet<QString> shared_; // see shared()
     QString preceding_;
     int selectIndex_ = -1;
     QString optGroup_;
@@ -453,6 +456,15 @@ void Walker::noteId(const GumboElement& e, int form) {
     if (!firstWithId_.contains(key)) firstWithId_.insert(key, form);
 }
 
+// One string for each text met before: the thousands of listing forms of a page share their
+// controls' names, labels and options.
+QString Walker::shared(const QString& text) {
+    if (text.isEmpty()) return text;
+    auto known = shared_.constFind(text);
+    if (known == shared_.constEnd()) known = shared_.insert(text);
+    return *known;
+}
+
 // The dir of the control, else of its nearest ancestor with one; "auto" looks at the text.
 QString Walker::directionOf(const GumboElement& e, const QString& value) const {
     QString dir = lowerAttribute(e, "dir");
@@ -494,7 +506,7 @@ void Walker::enter(Frame& frame) {
         PageForm& f = found.form;
         f.id = attribute(e, "id");
         f.name = attribute(e, "name");
-        f.actionAttribute = attribute(e, "action").trimmed();
+        f.actionAttribute = shared(attribute(e, "action").trimmed());
         f.hasAction = !f.actionAttribute.isEmpty();
         // Keywords match whole, in any letter case: "post " is no keyword, so GET.
         const QString method = attribute(e, "method").toLower();
@@ -670,12 +682,12 @@ void Walker::addControl(const GumboNode* node) {
         formAttributes_.push_back(attribute(e, "form"));
     }
     FormControl& c = found.control;
-    c.name = attribute(e, "name");
+    c.name = shared(attribute(e, "name"));
     c.id = attribute(e, "id");
-    c.className = attribute(e, "class");
-    c.placeholder = attribute(e, "placeholder").simplified();
-    c.ariaLabel = attribute(e, "aria-label").simplified();
-    c.title = attribute(e, "title").simplified();
+    c.className = shared(attribute(e, "class"));
+    c.placeholder = shared(attribute(e, "placeholder").simplified());
+    c.ariaLabel = shared(attribute(e, "aria-label").simplified());
+    c.title = shared(attribute(e, "title").simplified());
     c.onClick = attribute(e, "onclick");
     c.disabled = hasAttribute(e, "disabled");
     c.readOnly = hasAttribute(e, "readonly");
@@ -732,7 +744,7 @@ void Walker::addControl(const GumboNode* node) {
                  : type == u"button" ? QStringLiteral("button")
                                      : QStringLiteral("submit");
         c.value = attribute(e, "value");
-        if (c.value.isEmpty() && c.title.isEmpty()) c.title = labelText(node);
+        if (c.value.isEmpty() && c.title.isEmpty()) c.title = shared(labelText(node));
         break;
     }
     default: { // select
@@ -795,7 +807,8 @@ void Walker::addOption(const GumboNode* node) {
         option.text = gatherText(node, 400);
         option.value = hasAttribute(e, "value") ? attribute(e, "value") : optionText(node);
     }
-    if (option.value == option.text) option.value = option.text; // one string for both
+    option.text = shared(option.text);
+    option.value = option.value == option.text ? option.text : shared(option.value);
     option.group = optGroup_;
     option.selected = hasAttribute(e, "selected");
     option.disabled = hasAttribute(e, "disabled") || optGroupDisabled_;
