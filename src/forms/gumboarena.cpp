@@ -15,6 +15,8 @@ constexpr size_t WordSize = 8;
 GumboArena::~GumboArena() {
     for (void* block : blocks_)
         std::free(block);
+    for (void* piece : large_)
+        std::free(piece);
 }
 
 GumboOptions GumboArena::options() const {
@@ -37,11 +39,21 @@ void* GumboArena::allocate(void* arena, size_t size) {
 
 void GumboArena::deallocate(void* arena, void* piece) {
     GumboArena& self = *static_cast<GumboArena*>(arena);
+    if (!piece) return;
     for (Space* space : {&self.words_, &self.bytes_}) {
-        if (piece && piece == space->last) {
+        if (piece == space->last) {
             space->next = space->last;
             space->last = nullptr;
+            return;
         }
+    }
+    // A long text grows by doubling: each larger copy is taken before the last one is freed.
+    // Looking among the latest large pieces only keeps the look short.
+    const auto recent = self.large_.size() > 4 ? self.large_.end() - 4 : self.large_.begin();
+    const auto found = std::find(recent, self.large_.end(), piece);
+    if (found != self.large_.end()) {
+        std::free(piece);
+        self.large_.erase(found);
     }
 }
 
@@ -57,7 +69,7 @@ void* GumboArena::take(Space& space, size_t size, size_t alignment) {
     const bool own = size > BlockSize / 4;
     auto block = static_cast<char*>(std::malloc(own ? size : BlockSize));
     if (!block) return nullptr; // as malloc would
-    blocks_.push_back(block);
+    (own ? large_ : blocks_).push_back(block);
     if (own) return block;
     space.next = block + size;
     space.end = block + BlockSize;

@@ -9,7 +9,8 @@
 // A parse makes about a million small allocations for a 2 MB page and frees few before the
 // tree goes; malloc's headers and rounding add a fifth to the tree, and freeing the pieces
 // one by one takes a fifth of the parse's time. A piece freed right after it was taken is
-// used again; the others go when the arena does. The tree lives as long as the arena: never
+// used again, a large one freed while its text grows is given back; the others go when the
+// arena does. The tree lives as long as the arena: never
 // pass its output to gumbo_destroy_output.
 class GumboArena {
   public:
@@ -34,6 +35,7 @@ class GumboArena {
     void* take(Space& space, size_t size, size_t alignment);
 
     std::vector<void*> blocks_;
-    Space words_; // pieces whose size is a multiple of 8: nodes, vectors, attributes
-    Space bytes_; // the others, texts mostly
+    std::vector<void*> large_; // pieces of a block of their own, freed when Gumbo frees them
+    Space words_;              // pieces whose size is a multiple of 8: nodes, vectors, attributes
+    Space bytes_;              // the others, texts mostly
 };
