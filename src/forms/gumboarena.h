@@ -10,8 +10,8 @@
 // tree goes; malloc's headers and rounding add a fifth to the tree, and freeing the pieces
 // one by one takes a fifth of the parse's time. A piece freed right after it was taken is
 // used again, a large one freed while its text grows is given back; the others go when the
-// arena does. The tree lives as long as the arena: never
-// pass its output to gumbo_destroy_output.
+// arena does. The tree lives as long as the arena: never pass its output to
+// gumbo_destroy_output.
 class GumboArena {
   public:
     GumboArena() = default;
