@@ -199,8 +199,10 @@ std::vector<Candidate> candidatesOf(const PageForm& form) {
 
 bool hasWord(const Source& source, const char* word) {
     const QLatin1StringView w(word);
+    // A word longer than all the words together cannot be among them.
+    if (w.size() > source.vetoJoined.size()) return false;
     for (const QString& own : source.vetoWords)
-        if (own == w) return true;
+        if (own.size() == w.size() && own == w) return true;
     return source.vetoWords.size() == 1 && w.size() >= 4 && source.vetoJoined.size() <= 24 &&
            source.vetoJoined.contains(w);
 }
@@ -336,6 +338,28 @@ double fieldScore(int fieldIndex, const Candidate& candidate, const FormContext&
     return score;
 }
 
+// Everything fieldScore reads of a candidate and the form, written out. Words hold only
+// letters and digits, so spaces and control characters keep the parts apart.
+QString memoKey(const Candidate& candidate, const FormContext& context) {
+    QString key;
+    key += QChar(u'0' + int(candidate.kind));
+    key += candidate.namesTheListing ? u'n' : u'-';
+    key += context.asksPassword ? u'p' : u'-';
+    key += candidate.placeholder.contains(u'@') ? u'@' : u'-';
+    key += candidate.type;
+    for (const Source& source : candidate.sources) {
+        key += u'\x1e';
+        key += QChar(u'0' + int(source.place));
+        key += source.strong ? u's' : u'-';
+        key += QString::number(source.weight);
+        key += u'\x1f';
+        key += source.words.join(u' ');
+        key += u'\x1f';
+        key += source.vetoWords.join(u' ');
+    }
+    return key;
+}
+
 // A form of one text box named like a search, and nothing else to type in.
 bool isSearchBox(const PageForm& form, const std::vector<Candidate>& candidates) {
     static const QStringList searchNames{
@@ -356,7 +380,7 @@ bool isSearchBox(const PageForm& form, const std::vector<Candidate>& candidates)
 
 } // namespace
 
-FieldMapping mapFields(const PageForm& form) {
+FieldMapping mapFields(const PageForm& form, FieldScoreMemo* memo) {
     FieldMapping mapping;
     mapping.control.fill(-1);
     const std::vector<Candidate> candidates = candidatesOf(form);
@@ -371,10 +395,25 @@ FieldMapping mapFields(const PageForm& form) {
         int field;
     };
     std::vector<Pair> pairs;
-    for (int k = 0; k < int(candidates.size()); ++k)
+    for (int k = 0; k < int(candidates.size()); ++k) {
+        auto scoresOf = [&] {
+            std::array<double, StandardFieldCount> scores;
+            for (int f = 0; f < StandardFieldCount; ++f)
+                scores[f] = fieldScore(f, candidates[k], context);
+            return scores;
+        };
+        std::array<double, StandardFieldCount> scores;
+        if (memo) {
+            const QString key = memoKey(candidates[k], context);
+            auto known = memo->constFind(key);
+            if (known == memo->constEnd()) known = memo->insert(key, scoresOf());
+            scores = *known;
+        } else {
+            scores = scoresOf();
+        }
         for (int f = 0; f < StandardFieldCount; ++f)
-            if (double score = fieldScore(f, candidates[k], context); score >= Threshold)
-                pairs.push_back({score, k, f});
+            if (scores[f] >= Threshold) pairs.push_back({scores[f], k, f});
+    }
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const Pair& a, const Pair& b) { return a.score > b.score; });
     std::vector<bool> taken(candidates.size(), false);
@@ -489,7 +528,8 @@ QList<FormEntry> withTicks(const QList<FormEntry>& entries, const PageForm& form
     int next = 0;
     auto tickBefore = [&](int control) {
         for (; next < control; ++next)
-            if (ticked[next]) all.append({form.controls[next].name, form.controls[next].value, next});
+            if (ticked[next])
+                all.append({form.controls[next].name, form.controls[next].value, next});
     };
     for (const FormEntry& entry : entries) {
         tickBefore(entry.control);

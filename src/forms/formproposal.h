@@ -1,6 +1,7 @@
 #pragma once
 // A proposed engine definition for one form: fields, extra fields, categories, warnings.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,9 +46,14 @@ struct FormProposal {
     bool captcha = false;    // the form asks for a CAPTCHA: a fact stored with the definition
 };
 
+// Field scores of the controls mapFields has met, by what they depend on: the listing forms
+// of one page repeat the same few controls thousands of times.
+using FieldScoreMemo = QHash<QString, std::array<double, StandardFieldCount>>;
+
 // Maps each standard field to the control that matches it best, when that control scores
-// above a minimum; a control serves one field at most.
-FieldMapping mapFields(const PageForm& form);
+// above a minimum; a control serves one field at most. Scores found in `memo` are taken from
+// it, and the others added.
+FieldMapping mapFields(const PageForm& form, FieldScoreMemo* memo = nullptr);
 
 // The definition that sends what a browser sends for the form (its entry list, with the
 // chosen submit button), the standard fields mapped to the controls a user types into.

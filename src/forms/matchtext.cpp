@@ -29,7 +29,9 @@ QStringList wordsOf(const QString& text) {
 double phraseFit(const QStringList& phrase, const QString& phraseJoined, const QStringList& words,
                  const QString& joined) {
     if (phrase.isEmpty() || words.isEmpty()) return 0;
-    if (words == phrase || joined == phraseJoined) return 1;
+    // Most texts hold none of a phrase: lengths rule out the costlier comparisons first.
+    if (joined.size() < phraseJoined.size()) return 0;
+    if (joined.size() == phraseJoined.size() && joined == phraseJoined) return 1;
     const qsizetype n = phrase.size();
     for (qsizetype i = 0; i + n <= words.size(); ++i) {
         bool same = true;

@@ -12,7 +12,8 @@ QStringList wordsOf(const QString& text);
 
 // How well a phrase of words fits a text's words, 0 to 1: 1 when they are the same, less
 // when the phrase stands among other words; 0 when it is not there. A text of one word
-// also holds a phrase written together in it ("siteurl", "youremail").
+// also holds a phrase written together in it ("siteurl", "youremail"). `phraseJoined` and
+// `joined` are the words written together, as join(QString()) gives them.
 double phraseFit(const QStringList& phrase, const QString& phraseJoined, const QStringList& words,
                  const QString& joined);
 

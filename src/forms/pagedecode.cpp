@@ -481,13 +481,34 @@ PageText decodePage(const QByteArray& body, const QByteArray& contentTypeHeader)
     return decodeWith(body, 0, pageCharset(body, contentTypeHeader));
 }
 
+namespace {
+
+// The single-byte charsets whose decoders read a byte below 0x80 as that ASCII character
+// (IBM866's reads some control bytes as pictures).
+bool readsAsciiAsItself(const QString& charset) {
+    return charset.startsWith(u"windows-") || charset.startsWith(u"ISO-8859-") ||
+           charset.startsWith(u"KOI8-") || charset == u"macintosh" || charset == u"x-mac-cyrillic";
+}
+
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+} // namespace
+
 PageBytes pageAsUtf8(const QByteArray& body, const QByteArray& contentTypeHeader) {
     const bool bom = hasPrefix(body, {0xEF, 0xBB, 0xBF});
-    if (bom || (!hasPrefix(body, {0xFF, 0xFE}) && !hasPrefix(body, {0xFE, 0xFF}) &&
-                pageCharset(body, contentTypeHeader) == u"UTF-8")) {
-        // Valid UTF-8 goes to the parser as it came.
+    const bool utf16 = hasPrefix(body, {0xFF, 0xFE}) || hasPrefix(body, {0xFE, 0xFF});
+    const QString charset = bom     ? QStringLiteral("UTF-8")
+                            : utf16 ? QString()
+                                    : pageCharset(body, contentTypeHeader);
+    // Valid UTF-8 goes to the parser as it came, and so does a page of ASCII alone in a
+    // charset that reads it as ASCII: decoding would give the same bytes back.
+    if (charset == u"UTF-8") {
         const QByteArray bytes = bom ? body.sliced(3) : body;
-        if (bytes.isValidUtf8()) return {bytes, QStringLiteral("UTF-8")};
+        if (bytes.isValidUtf8()) return {bytes, charset};
+    } else if (readsAsciiAsItself(charset) && isAscii(body)) {
+        return {body, charset};
     }
     const PageText page = decodePage(body, contentTypeHeader);
     return {page.html.toUtf8(), page.encoding};

@@ -34,6 +34,6 @@ struct PageBytes {
     QString encoding;
 };
 
-// The page as decodePage reads it, in UTF-8 for the parser: a valid UTF-8 page is passed
-// as it came, without decoding.
+// The page as decodePage reads it, in UTF-8 for the parser: a valid UTF-8 page, or one of
+// ASCII alone in a single-byte charset, is passed as it came, without decoding.
 PageBytes pageAsUtf8(const QByteArray& body, const QByteArray& contentTypeHeader);

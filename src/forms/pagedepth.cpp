@@ -192,11 +192,10 @@ char16_t lower(char16_t c) {
     return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
 }
 
-
 struct Entry {
     Name name;
     bool foreign;
-    quint32 id = 0; // a formatting element's place in the list of them
+    quint32 id = 0;     // a formatting element's place in the list of them
     bool ended = false; // a form past its end tag, still the parent of elements open inside
 };
 
@@ -251,13 +250,12 @@ class Model {
 // The parser adds <html>, <head> and <body> of its own.
 constexpr int ImpliedDepth = 3;
 
-const Name NameA = nameOf("a"), NameP = nameOf("p"), NameLi = nameOf("li"),
-           NameDd = nameOf("dd"), NameDt = nameOf("dt"), NameTr = nameOf("tr"),
-           NameForm = nameOf("form"), NameSelect = nameOf("select"),
-           NameOption = nameOf("option"), NameOptgroup = nameOf("optgroup"),
-           NameButton = nameOf("button"), NameTable = nameOf("table"),
-           NameCaption = nameOf("caption"), NameAddress = nameOf("address"),
-           NameDiv = nameOf("div"), NameTbody = nameOf("tbody");
+const Name NameA = nameOf("a"), NameP = nameOf("p"), NameLi = nameOf("li"), NameDd = nameOf("dd"),
+           NameDt = nameOf("dt"), NameTr = nameOf("tr"), NameForm = nameOf("form"),
+           NameSelect = nameOf("select"), NameOption = nameOf("option"),
+           NameOptgroup = nameOf("optgroup"), NameButton = nameOf("button"),
+           NameTable = nameOf("table"), NameCaption = nameOf("caption"),
+           NameAddress = nameOf("address"), NameDiv = nameOf("div"), NameTbody = nameOf("tbody");
 
 void Model::note() {
     // Elements to be reopened count as open already.
@@ -414,8 +412,7 @@ void Model::startTag(Name name, bool selfClosing, uint key) {
     };
     if (flags & Cell) closeInTable([](Name n) { return (flagsOf(n) & Cell) != 0; });
     if (name == NameTr) closeInTable([](Name n) { return n == NameTr; });
-    if (flags & TableSection)
-        closeInTable([](Name n) { return (flagsOf(n) & TableSection) != 0; });
+    if (flags & TableSection) closeInTable([](Name n) { return (flagsOf(n) & TableSection) != 0; });
     // A row or a cell outside a row gets the row group and the row the parser adds.
     auto topIs = [&](auto match) {
         return !stack_.empty() && !stack_.back().foreign && match(stack_.back().name);
@@ -548,8 +545,8 @@ qsizetype Scanner::tagEnd(qsizetype i, bool& selfClosing) const {
             // An attribute: its name (which may begin with '='), then perhaps a value.
             selfClosing = false;
             ++i;
-            while (i < n && !isSpace(html_[i]) && html_[i] != u'/' &&
-                   html_[i] != u'>' && html_[i] != u'=')
+            while (i < n && !isSpace(html_[i]) && html_[i] != u'/' && html_[i] != u'>' &&
+                   html_[i] != u'=')
                 ++i;
             while (i < n && isSpace(html_[i]))
                 ++i;
@@ -661,7 +658,7 @@ void Scanner::run() {
             i = lt + 1; // a '<' in text
             continue;
         }
-        name.clear();
+        name.resize(0); // keeps its room for the next name
         while (at < n && !isSpace(html_[at]) && html_[at] != u'/' && html_[at] != u'>') {
             const char16_t c = lower(html_[at]);
             if (c < 0x80) {
@@ -684,7 +681,9 @@ void Scanner::run() {
             continue;
         }
         const bool foreign = model_.inForeign();
-        model_.startTag(tag, selfClosing, qHash(mid(lt, after - lt)));
+        // Only formatting elements are told apart by the tag as written.
+        const uint key = flagsOf(tag) & Formatting ? uint(qHash(mid(lt, after - lt))) : 0;
+        model_.startTag(tag, selfClosing, key);
         i = after;
         if (foreign || !(flagsOf(tag) & RawText) || model_.inForeign()) continue;
         if (name == "plaintext") return;

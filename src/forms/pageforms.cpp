@@ -2,13 +2,17 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 #include <gumbo.h>
 #include <limits>
 #include <vector>
 
 #include "forms/browserurl.h"
 #include "forms/controlvalue.h"
+#include "forms/gumboarena.h"
 
 namespace {
 
@@ -20,16 +24,29 @@ const GumboElement& elementOf(const GumboNode* node) {
     return node->v.element;
 }
 
+// The nodes left to visit in a walk of a subtree: most subtrees walked are a few nodes deep.
+using NodeStack = QVarLengthArray<const GumboNode*, 32>;
+
 bool isElement(const GumboNode* node) {
     return node && (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE);
 }
 
+// The tokenizer writes attribute names in lowercase, so they compare as they are; Gumbo's
+// own look-up compares them ignoring case, which takes longer.
+const GumboAttribute* findAttribute(const GumboElement& e, const char* name) {
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        auto a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        if (a->name[0] == name[0] && std::strcmp(a->name, name) == 0) return a;
+    }
+    return nullptr;
+}
+
 bool hasAttribute(const GumboElement& e, const char* name) {
-    return gumbo_get_attribute(&e.attributes, name) != nullptr;
+    return findAttribute(e, name) != nullptr;
 }
 
 QString attribute(const GumboElement& e, const char* name) {
-    const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+    const GumboAttribute* a = findAttribute(e, name);
     return a ? QString::fromUtf8(a->value) : QString();
 }
 
@@ -41,7 +58,7 @@ QString lowerAttribute(const GumboElement& e, const char* name) {
 // controls; it stops growing once past `cap` characters.
 QString gatherText(const GumboNode* root, qsizetype cap) {
     QString text;
-    std::vector<const GumboNode*> stack{root};
+    NodeStack stack{root};
     while (!stack.empty() && text.size() <= cap) {
         const GumboNode* node = stack.back();
         stack.pop_back();
@@ -74,7 +91,7 @@ QString gatherText(const GumboNode* root, qsizetype cap) {
 // collapsed (a no-break space stays, a comment joins the text around it).
 QString optionText(const GumboNode* option) {
     QString text;
-    std::vector<const GumboNode*> stack{option};
+    NodeStack stack{option};
     while (!stack.empty()) {
         const GumboNode* node = stack.back();
         stack.pop_back();
@@ -98,8 +115,22 @@ QString labelText(const GumboNode* node) {
     return text.size() > LabelCap ? QString() : text;
 }
 
+// The options of a select, in it or in its groups.
+qsizetype optionCount(const GumboNode* parent, bool withGroups = true) {
+    qsizetype count = 0;
+    const GumboVector& children = elementOf(parent).children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        auto child = static_cast<const GumboNode*>(children.data[i]);
+        if (!isElement(child)) continue;
+        if (elementOf(child).tag == GUMBO_TAG_OPTION) ++count;
+        if (withGroups && elementOf(child).tag == GUMBO_TAG_OPTGROUP)
+            count += optionCount(child, false);
+    }
+    return count;
+}
+
 bool containsControl(const GumboNode* root) {
-    std::vector<const GumboNode*> stack{root};
+    NodeStack stack{root};
     while (!stack.empty()) {
         const GumboNode* node = stack.back();
         stack.pop_back();
@@ -175,6 +206,31 @@ bool looksLikeCaptcha(const QString& lowerText) {
            lowerText.contains(u"securimage") || lowerText.contains(u"challenges.cloudflare");
 }
 
+// Whether an ASCII text holds one of `signs` (lowercase) in any letter case. Lowering a
+// string for each name and class on a page takes long; an ASCII text can be searched as it
+// is, and any other is said to hold one, for the caller's full check.
+bool mayHoldSign(QLatin1StringView ascii, std::initializer_list<const char*> signs) {
+    for (const char ch : ascii)
+        if (uchar(ch) >= 0x80) return true;
+    for (const char* sign : signs)
+        if (ascii.contains(QLatin1StringView(sign), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool mayHoldSign(QStringView text, std::initializer_list<const char*> signs) {
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x80) return true;
+    for (const char* sign : signs)
+        if (text.contains(QLatin1StringView(sign), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool controlLooksLikeCaptcha(const QString& text) {
+    return mayHoldSign(QStringView(text),
+                       {"captcha", "cf-turnstile", "securimage", "challenges.cloudflare"}) &&
+           looksLikeCaptcha(text.toLower());
+}
+
 struct FoundForm {
     PageForm form;
     unsigned start = 0;
@@ -186,9 +242,8 @@ struct FoundForm {
 struct FoundControl {
     FormControl control;
     unsigned offset = 0;
-    int ancestorForm = -1; // index into the walker's forms
-    bool hasFormAttribute = false;
-    QString formAttribute;
+    int ancestorForm = -1;  // index into the walker's forms
+    int formAttribute = -1; // index into the walker's form attributes, or -1 when absent
     bool wrappedLabel = false;
 };
 
@@ -243,7 +298,9 @@ class Walker {
           pageUrl_(pageUrl.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded)),
           encoding_(encoding) {
         findFormEndTags();
-        controls_.reserve(countControlTags());
+        const TagCounts counts = countTags();
+        controls_.reserve(counts.controls);
+        forms_.reserve(counts.forms);
     }
 
     // Walks the tree; nothing found keeps a pointer into it, so it may be freed after.
@@ -253,7 +310,11 @@ class Walker {
 
   private:
     void findFormEndTags();
-    size_t countControlTags() const;
+    struct TagCounts {
+        size_t controls = 0;
+        size_t forms = 0;
+    };
+    TagCounts countTags() const;
     void discardEndTagsWithin(const char* data, size_t length);
     void enter(Frame& frame);
     void leave(const Frame& frame);
@@ -262,10 +323,11 @@ class Walker {
     void addOption(const GumboNode* node);
     void noteCaptcha(const GumboElement& e);
     void noteCaptchaWithin(const GumboNode* root);
-    void closeFollowingText();
+    void closeFollowingText(const QString& between);
     void noteId(const GumboElement& e, int form);
     QString directionOf(const GumboElement& e, const QString& value) const;
     int ownerOf(unsigned offset, int ancestorForm) const;
+    QString shared(const QString& text);
 
     const QByteArray& source_;
     QString pageUrl_;
@@ -278,12 +340,14 @@ class Walker {
     std::vector<int> formsBySource_; // indexes into forms_, by where each begins
     std::vector<std::pair<unsigned, unsigned>> selectSpans_;
     std::vector<FoundControl> controls_;
+    std::vector<QString> formAttributes_; // the few controls' form="id", kept apart
     std::vector<Hint> hints_;
     std::vector<int> formAncestors_;  // forms open around the walk's place
     std::vector<QString> directions_; // dir values around the walk's place
     QHash<QString, int> firstWithId_; // id -> its first element's form index, or -1
     int datalistDepth_ = 0;
     QHash<QString, QString> labelsFor_;
+    QSet<QString> shared_; // see shared()
     QString preceding_;
     int selectIndex_ = -1;
     QString optGroup_;
@@ -319,20 +383,24 @@ void Walker::findFormEndTags() {
     endTagReal_.assign(endTags_.size(), true);
 }
 
-// At least as many as the controls the walk will find: each begins with one of these tags.
-size_t Walker::countControlTags() const {
-    size_t count = 0;
+// At least as many as the controls and the forms the walk will find, each begun by its tag:
+// their lists are made that size at once.
+Walker::TagCounts Walker::countTags() const {
+    TagCounts counts;
     const char* data = source_.constData();
     const qsizetype size = source_.size();
     for (qsizetype at = source_.indexOf('<'); at >= 0 && at + 1 < size;
          at = source_.indexOf('<', at + 1)) {
         const char* tag = data + at + 1;
         const qsizetype left = size - at - 1;
-        for (const auto& [name, length] : {std::pair{"input", 5}, {"select", 6},
-                                           {"textarea", 8}, {"button", 6}})
-            if (left >= length && qstrnicmp(tag, name, length) == 0) ++count;
+        const char first = char(tag[0] | 0x20); // lowercase, for letters
+        if (first != 'i' && first != 's' && first != 't' && first != 'b' && first != 'f') continue;
+        for (const auto& [name, length] :
+             {std::pair{"input", 5}, {"select", 6}, {"textarea", 8}, {"button", 6}})
+            if (left >= length && qstrnicmp(tag, name, length) == 0) ++counts.controls;
+        if (left >= 4 && qstrnicmp(tag, "form", 4) == 0) ++counts.forms;
     }
-    return count;
+    return counts;
 }
 
 // A "</form" inside a comment, a text, a script or a tag's attributes is no end tag.
@@ -382,24 +450,34 @@ void Walker::text(const GumboNode* node) {
 }
 
 void Walker::noteId(const GumboElement& e, int form) {
-    const GumboAttribute* id = gumbo_get_attribute(&e.attributes, "id");
+    const GumboAttribute* id = findAttribute(e, "id");
     if (!id || !*id->value) return;
     const QString key = QString::fromUtf8(id->value);
     if (!firstWithId_.contains(key)) firstWithId_.insert(key, form);
+}
+
+// One string for each text met before: the thousands of listing forms of a page share their
+// controls' names, labels and options.
+QString Walker::shared(const QString& text) {
+    if (text.isEmpty()) return text;
+    auto known = shared_.constFind(text);
+    if (known == shared_.constEnd()) known = shared_.insert(text);
+    return *known;
 }
 
 // The dir of the control, else of its nearest ancestor with one; "auto" looks at the text.
 QString Walker::directionOf(const GumboElement& e, const QString& value) const {
     QString dir = lowerAttribute(e, "dir");
     if (dir != u"ltr" && dir != u"rtl" && dir != u"auto")
-        dir = directions_.empty() ? QString("ltr") : directions_.back();
-    if (dir != u"auto") return dir;
+        dir = directions_.empty() ? QStringLiteral("ltr") : directions_.back();
+    if (dir == u"ltr") return QStringLiteral("ltr");
+    if (dir == u"rtl") return QStringLiteral("rtl");
     for (QChar ch : value) {
         const QChar::Direction d = ch.direction();
-        if (d == QChar::DirL) return "ltr";
-        if (d == QChar::DirR || d == QChar::DirAL) return "rtl";
+        if (d == QChar::DirL) return QStringLiteral("ltr");
+        if (d == QChar::DirR || d == QChar::DirAL) return QStringLiteral("rtl");
     }
-    return "ltr";
+    return QStringLiteral("ltr");
 }
 
 void Walker::enter(Frame& frame) {
@@ -428,17 +506,17 @@ void Walker::enter(Frame& frame) {
         PageForm& f = found.form;
         f.id = attribute(e, "id");
         f.name = attribute(e, "name");
-        f.actionAttribute = attribute(e, "action").trimmed();
+        f.actionAttribute = shared(attribute(e, "action").trimmed());
         f.hasAction = !f.actionAttribute.isEmpty();
         // Keywords match whole, in any letter case: "post " is no keyword, so GET.
         const QString method = attribute(e, "method").toLower();
-        f.method = method == u"post" ? "POST" : "GET";
+        f.method = method == u"post" ? QStringLiteral("POST") : QStringLiteral("GET");
         f.dialog = method == u"dialog";
         f.acceptCharset = attribute(e, "accept-charset").trimmed();
         f.enctype = enctypeKeyword(attribute(e, "enctype"));
         f.onSubmit = attribute(e, "onsubmit");
         noteCaptcha(e);
-        closeFollowingText();
+        closeFollowingText(preceding_.simplified());
         formAncestors_.push_back(int(forms_.size()));
         frame.form = true;
         forms_.push_back(std::move(found));
@@ -456,6 +534,7 @@ void Walker::enter(Frame& frame) {
     case GUMBO_TAG_SELECT:
         addControl(node);
         selectIndex_ = int(controls_.size()) - 1;
+        controls_.back().control.options.reserve(optionCount(node));
         frame.scope = Scope::Select;
         selectSpans_.push_back(
             {e.start_pos.offset, e.end_pos.offset > e.start_pos.offset ? e.end_pos.offset : NoEnd});
@@ -562,8 +641,10 @@ void Walker::leave(const Frame& frame) {
 
 void Walker::noteCaptcha(const GumboElement& e) {
     for (const char* name : {"class", "id", "src", "name", "action"}) {
-        const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
-        if (!a) continue;
+        const GumboAttribute* a = findAttribute(e, name);
+        if (!a || !mayHoldSign(QLatin1StringView(a->value),
+                               {"captcha", "turnstile", "securimage", "challenges.cloudflare"}))
+            continue;
         const QString value = QString::fromUtf8(a->value).toLower();
         if (looksLikeCaptcha(value) || value.contains(u"g-recaptcha") ||
             value.contains(u"h-captcha") || value.contains(u"turnstile")) {
@@ -575,7 +656,7 @@ void Walker::noteCaptcha(const GumboElement& e) {
 }
 
 void Walker::noteCaptchaWithin(const GumboNode* root) {
-    std::vector<const GumboNode*> stack{root};
+    NodeStack stack{root};
     while (!stack.empty()) {
         const GumboNode* node = stack.back();
         stack.pop_back();
@@ -589,18 +670,24 @@ void Walker::noteCaptchaWithin(const GumboNode* root) {
 
 void Walker::addControl(const GumboNode* node) {
     const GumboElement& e = elementOf(node);
-    FoundControl found;
+    // The text since the last control ends that one's following text and begins this one's
+    // preceding text: one string when it is short enough to be both.
+    const QString between = preceding_.simplified();
+    closeFollowingText(between);
+    FoundControl& found = controls_.emplace_back();
     found.offset = e.start_pos.offset;
     found.ancestorForm = formAncestors_.empty() ? -1 : formAncestors_.back();
-    found.hasFormAttribute = hasAttribute(e, "form");
-    found.formAttribute = attribute(e, "form");
+    if (hasAttribute(e, "form")) {
+        found.formAttribute = int(formAttributes_.size());
+        formAttributes_.push_back(attribute(e, "form"));
+    }
     FormControl& c = found.control;
-    c.name = attribute(e, "name");
+    c.name = shared(attribute(e, "name"));
     c.id = attribute(e, "id");
-    c.className = attribute(e, "class");
-    c.placeholder = attribute(e, "placeholder").simplified();
-    c.ariaLabel = attribute(e, "aria-label").simplified();
-    c.title = attribute(e, "title").simplified();
+    c.className = shared(attribute(e, "class"));
+    c.placeholder = shared(attribute(e, "placeholder").simplified());
+    c.ariaLabel = shared(attribute(e, "aria-label").simplified());
+    c.title = shared(attribute(e, "title").simplified());
     c.onClick = attribute(e, "onclick");
     c.disabled = hasAttribute(e, "disabled");
     c.readOnly = hasAttribute(e, "readonly");
@@ -612,16 +699,18 @@ void Walker::addControl(const GumboNode* node) {
     if (!fieldsets_.empty()) c.legend = fieldsets_.back().legend;
     switch (e.tag) {
     case GUMBO_TAG_INPUT: {
-        c.tag = "input";
+        c.tag = QStringLiteral("input");
+        // Every control of a type shares the list's string.
         static const QStringList known{"hidden",   "text",           "search", "tel",    "url",
                                        "email",    "password",       "date",   "month",  "week",
                                        "time",     "datetime-local", "number", "range",  "color",
                                        "checkbox", "radio",          "file",   "submit", "image",
                                        "reset",    "button"};
-        c.type = attribute(e, "type").toLower();
-        if (!known.contains(c.type)) c.type = "text";
+        const qsizetype type = known.indexOf(attribute(e, "type").toLower());
+        c.type = known[type < 0 ? known.indexOf(u"text") : type];
         c.value = attribute(e, "value");
-        if ((c.type == u"checkbox" || c.type == u"radio") && !c.hasValue) c.value = "on";
+        if ((c.type == u"checkbox" || c.type == u"radio") && !c.hasValue)
+            c.value = QStringLiteral("on");
         c.value = sanitizedInputValue(
             c.type, c.value,
             {hasAttribute(e, "multiple"), attribute(e, "min"), attribute(e, "max")});
@@ -633,8 +722,8 @@ void Walker::addControl(const GumboNode* node) {
         break;
     }
     case GUMBO_TAG_TEXTAREA: {
-        c.tag = "textarea";
-        c.type = "textarea";
+        c.tag = QStringLiteral("textarea");
+        c.type = c.tag;
         for (unsigned i = 0; i < e.children.length; ++i) {
             auto child = static_cast<const GumboNode*>(e.children.data[i]);
             if (!isElement(child)) c.value += QString::fromUtf8(child->v.text.text);
@@ -649,16 +738,19 @@ void Walker::addControl(const GumboNode* node) {
         break;
     }
     case GUMBO_TAG_BUTTON: {
-        c.tag = "button";
+        c.tag = QStringLiteral("button");
         const QString type = attribute(e, "type").toLower();
-        c.type = type == u"reset" || type == u"button" ? type : QString("submit");
+        c.type = type == u"reset"    ? QStringLiteral("reset")
+                 : type == u"button" ? QStringLiteral("button")
+                                     : QStringLiteral("submit");
         c.value = attribute(e, "value");
-        if (c.value.isEmpty() && c.title.isEmpty()) c.title = labelText(node);
+        if (c.value.isEmpty() && c.title.isEmpty()) c.title = shared(labelText(node));
         break;
     }
     default: { // select
-        c.tag = "select";
-        c.type = hasAttribute(e, "multiple") ? "select-multiple" : "select-one";
+        c.tag = QStringLiteral("select");
+        c.type = hasAttribute(e, "multiple") ? QStringLiteral("select-multiple")
+                                             : QStringLiteral("select-one");
         bool ok = false;
         const int size = parseNonNegativeInteger(attribute(e, "size"), &ok);
         c.listBox = c.type == u"select-multiple" || (ok && size > 1);
@@ -675,8 +767,8 @@ void Walker::addControl(const GumboNode* node) {
         if (hasAttribute(e, "formenctype"))
             c.formEnctype = enctypeKeyword(attribute(e, "formenctype"));
     }
-    if (looksLikeCaptcha(c.name.toLower()) || looksLikeCaptcha(c.id.toLower()) ||
-        looksLikeCaptcha(c.className.toLower()))
+    if (controlLooksLikeCaptcha(c.name) || controlLooksLikeCaptcha(c.id) ||
+        controlLooksLikeCaptcha(c.className))
         hints_.push_back({found.offset, found.ancestorForm, c.name.isEmpty() ? c.id : c.name});
 
     for (LabelScope& label : labels_) {
@@ -688,24 +780,35 @@ void Walker::addControl(const GumboNode* node) {
         }
     }
     c.cellLabel = cellLabelOf(node);
-    c.precedingText = preceding_.simplified().right(PrecedingCap);
-    closeFollowingText();
-    controls_.push_back(std::move(found));
+    c.precedingText = between.size() > PrecedingCap ? between.right(PrecedingCap) : between;
 }
 
 // The text since the last control is that control's following text, and the next one's
 // preceding text.
-void Walker::closeFollowingText() {
+void Walker::closeFollowingText(const QString& between) {
     if (!controls_.empty() && controls_.back().control.followingText.isEmpty())
-        controls_.back().control.followingText = preceding_.simplified().left(PrecedingCap);
+        controls_.back().control.followingText =
+            between.size() > PrecedingCap ? between.left(PrecedingCap) : between;
     preceding_.clear();
 }
 
 void Walker::addOption(const GumboNode* node) {
     const GumboElement& e = elementOf(node);
     SelectOption option;
-    option.text = gatherText(node, 400);
-    option.value = hasAttribute(e, "value") ? attribute(e, "value") : optionText(node);
+    const auto only =
+        e.children.length == 1 ? static_cast<const GumboNode*>(e.children.data[0]) : nullptr;
+    if (only && only->type == GUMBO_NODE_TEXT) {
+        // Most options hold one text: it is read once for both.
+        const QString text = QString::fromUtf8(only->v.text.text);
+        option.text = text.simplified();
+        option.value =
+            hasAttribute(e, "value") ? attribute(e, "value") : collapseAsciiWhitespace(text);
+    } else {
+        option.text = gatherText(node, 400);
+        option.value = hasAttribute(e, "value") ? attribute(e, "value") : optionText(node);
+    }
+    option.text = shared(option.text);
+    option.value = option.value == option.text ? option.text : shared(option.value);
     option.group = optGroup_;
     option.selected = hasAttribute(e, "selected");
     option.disabled = hasAttribute(e, "disabled") || optGroupDisabled_;
@@ -734,15 +837,22 @@ int Walker::ownerOf(unsigned offset, int ancestorForm) const {
 }
 
 QList<PageForm> Walker::assemble() {
-    closeFollowingText();
+    closeFollowingText(preceding_.simplified());
     // Where the parser's form pointer was cleared after each form began.
     std::vector<unsigned> ends;
+    ends.reserve(endTags_.size());
     for (size_t i = 0; i < endTags_.size(); ++i)
         if (endTagReal_[i]) ends.push_back(endTags_[i]);
+    // The selects by where they begin, each with the furthest end of those begun before it:
+    // an offset lies in a select when that end reaches past it.
+    std::sort(selectSpans_.begin(), selectSpans_.end());
+    for (size_t i = 1; i < selectSpans_.size(); ++i)
+        selectSpans_[i].second = std::max(selectSpans_[i].second, selectSpans_[i - 1].second);
     auto inSelect = [this](unsigned offset) {
-        for (const auto& [from, to] : selectSpans_)
-            if (from < offset && offset < to) return true;
-        return false;
+        auto after =
+            std::lower_bound(selectSpans_.begin(), selectSpans_.end(), offset,
+                             [](const auto& span, unsigned at) { return span.first < at; });
+        return after != selectSpans_.begin() && offset < (after - 1)->second;
     };
     for (FoundForm& form : forms_) {
         auto it = std::upper_bound(ends.begin(), ends.end(), form.start);
@@ -760,8 +870,14 @@ QList<PageForm> Walker::assemble() {
                      [this](int a, int b) { return forms_[a].start < forms_[b].start; });
 
     const QString base = baseFound_ ? browserUrl(baseHref_, pageUrl_, encoding_) : pageUrl_;
+    // Thousands of forms may share one action: each address is resolved once.
+    QHash<QString, QString> resolved;
     auto resolve = [&](const QString& href) {
-        return href.isEmpty() ? pageUrl_ : browserUrl(href, base, encoding_);
+        if (href.isEmpty()) return pageUrl_;
+        auto known = resolved.constFind(href);
+        if (known == resolved.constEnd())
+            known = resolved.insert(href, browserUrl(href, base, encoding_));
+        return *known;
     };
 
     // Each form's list is made the size it needs at once.
@@ -769,8 +885,9 @@ QList<PageForm> Walker::assemble() {
     std::vector<qsizetype> counts(forms_.size(), 0);
     for (size_t i = 0; i < controls_.size(); ++i) {
         const FoundControl& found = controls_[i];
-        owners[i] = found.hasFormAttribute ? firstWithId_.value(found.formAttribute, -1)
-                                           : ownerOf(found.offset, found.ancestorForm);
+        owners[i] = found.formAttribute >= 0
+                        ? firstWithId_.value(formAttributes_[found.formAttribute], -1)
+                        : ownerOf(found.offset, found.ancestorForm);
         if (owners[i] >= 0) ++counts[owners[i]];
     }
     for (size_t f = 0; f < forms_.size(); ++f)
@@ -803,13 +920,16 @@ QList<PageForm> Walker::assemble() {
 
 QList<PageForm> readForms(const QByteArray& utf8, const QUrl& pageUrl,
                           const QString& pageEncoding) {
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0; // the parse errors are not needed, and recording them is costly
-    GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), utf8.size());
     Walker walker(utf8, pageUrl, pageEncoding);
-    walker.walk(output->root);
-    // The tree is the largest thing held: it goes before the forms are put together.
-    gumbo_destroy_output(&options, output);
+    {
+        const GumboArena arena;
+        GumboOptions options = arena.options();
+        options.max_errors = 0; // the parse errors are not needed, and recording them is costly
+        const GumboOutput* output =
+            gumbo_parse_with_options(&options, utf8.constData(), utf8.size());
+        walker.walk(output->root);
+        // The tree is the largest thing held: it goes before the forms are put together.
+    }
     return walker.assemble();
 }
 

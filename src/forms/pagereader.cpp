@@ -24,9 +24,10 @@ PageReading readPage(const QByteArray& body, const QByteArray& contentType, cons
     if (!reading.refusal.isEmpty()) return reading;
     reading.forms = readForms(page.utf8, finalUrl, page.encoding);
     FormScore best;
+    FieldScoreMemo memo;
     for (PageForm& form : reading.forms) {
         form.pageEncoding = page.encoding;
-        const FieldMapping mapping = mapFields(form);
+        const FieldMapping mapping = mapFields(form, &memo);
         FormScore score;
         score.matchedFields = mapping.matched;
         const bool excluded = mapping.searchBox || form.dialog || isLoginForm(form, mapping);

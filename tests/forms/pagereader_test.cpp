@@ -49,8 +49,8 @@ const DecodeCase DecodeCases[] = {
      "text/html; charset=bogus-8", "UTF-8", QString::fromUtf8("café")},
     // A browser switches to a <meta charset> met later in <head>, but not to one in the body.
     {"MetaLaterInHeadIsHonoured",
-     "<html><head><title>t</title><!--" + Padding + "--><meta charset=utf-8></head><p>\xc3\xa9",
-     "", "UTF-8", QString::fromUtf8("é")},
+     "<html><head><title>t</title><!--" + Padding + "--><meta charset=utf-8></head><p>\xc3\xa9", "",
+     "UTF-8", QString::fromUtf8("é")},
     {"MetaInScriptLaterInHeadIsText",
      "<head><!--" + Padding + "--><script>'<meta charset=utf-8>'</script></head><p>\xc3\xa9", "",
      "windows-1252", QString::fromUtf8("Ã©")},
@@ -83,6 +83,54 @@ TEST_P(Decoding, PicksTheCharsetABrowserWould) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, Decoding, ::testing::ValuesIn(DecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every single-byte charset by one of its labels; none for the fallback.
+constexpr const char* SingleByteLabels[] = {"",
+                                            "windows-1250",
+                                            "windows-1251",
+                                            "windows-1252",
+                                            "windows-1253",
+                                            "windows-1254",
+                                            "windows-1255",
+                                            "windows-1256",
+                                            "windows-1257",
+                                            "windows-1258",
+                                            "windows-874",
+                                            "iso-8859-2",
+                                            "iso-8859-3",
+                                            "iso-8859-4",
+                                            "iso-8859-5",
+                                            "iso-8859-6",
+                                            "iso-8859-7",
+                                            "iso-8859-8",
+                                            "iso-8859-8-i",
+                                            "iso-8859-10",
+                                            "iso-8859-13",
+                                            "iso-8859-14",
+                                            "iso-8859-15",
+                                            "iso-8859-16",
+                                            "koi8-r",
+                                            "koi8-u",
+                                            "ibm866",
+                                            "macintosh",
+                                            "x-mac-cyrillic",
+                                            "x-user-defined"};
+
+// A page of ASCII alone in a single-byte charset goes to the parser undecoded: every such
+// charset must give back the same bytes and name as decoding the page would.
+TEST(Decoding, AsciiPageInASingleByteCharsetIsTheDecodedPage) {
+    QByteArray ascii = "<form action=add.php><input name=url></form>";
+    for (int byte = 0; byte < 0x80; ++byte)
+        ascii += char(byte);
+    for (const char* label : SingleByteLabels) {
+        SCOPED_TRACE(label);
+        const QByteArray contentType = QByteArray("text/html; charset=") + label;
+        const PageText decoded = decodePage(ascii, contentType);
+        const PageBytes passed = pageAsUtf8(ascii, contentType);
+        EXPECT_EQ(passed.utf8, decoded.html.toUtf8());
+        EXPECT_EQ(text(passed.encoding), text(decoded.encoding));
+    }
+}
 
 // A small page read at http://dir.example/add/page.php, and what must hold of it.
 struct QuirkCase {
