@@ -298,11 +298,12 @@ class Matcher {
 void proposeCategories(const PageForm& form, int control,
                        std::array<CategoryProposal, Categories::Count>& proposals) {
     // The category words are learnt once; each page's options add their words to a copy.
-    static const auto prepared = [] {
+    // Never destroyed: a reader given up on may still be running when the program ends.
+    static const auto& prepared = *new std::pair<Vocabulary, Matcher>([] {
         Vocabulary words;
         Matcher matcher(words);
         return std::pair{words, matcher};
-    }();
+    }());
     Vocabulary vocabulary = prepared.first;
     const Matcher& matcher = prepared.second;
     const std::vector<Choice> choices = choicesOf(form, control, vocabulary);

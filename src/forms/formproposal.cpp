@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "files/cp1252.h"
@@ -219,7 +220,8 @@ struct PreparedField {
 };
 
 const std::vector<PreparedField>& preparedFields() {
-    static const std::vector<PreparedField> prepared = [] {
+    // Never destroyed: a reader given up on may still be running when the program ends.
+    static const auto& prepared = *new std::vector<PreparedField>([] {
         std::vector<PreparedField> fields;
         for (const FieldSynonyms& entry : fieldSynonyms()) {
             PreparedField field{{}, entry.never};
@@ -231,7 +233,7 @@ const std::vector<PreparedField>& preparedFields() {
             fields.push_back(std::move(field));
         }
         return fields;
-    }();
+    }());
     return prepared;
 }
 
@@ -260,8 +262,10 @@ constexpr double StrongLabel = 90;
 
 // Without a password to go with it, a user name is the name of whoever lists the site.
 double ownerNameScore(const Source& source) {
-    static const PreparedPhrase phrases[] = {
-        {{"username"}, "username", 90}, {{"user", "name"}, "username", 90}, {{"user"}, "user", 60}};
+    static const auto& phrases =
+        *new std::array<PreparedPhrase, 3>{{{{"username"}, "username", 90},
+                                            {{"user", "name"}, "username", 90},
+                                            {{"user"}, "user", 60}}};
     double best = 0;
     for (const PreparedPhrase& phrase : phrases)
         best = qMax(best, phrase.weight *
@@ -362,7 +366,7 @@ QString memoKey(const Candidate& candidate, const FormContext& context) {
 
 // A form of one text box named like a search, and nothing else to type in.
 bool isSearchBox(const PageForm& form, const std::vector<Candidate>& candidates) {
-    static const QStringList searchNames{
+    static const auto& searchNames = *new QStringList{
         "q",          "s", "search",     "query",        "keywords", "keyword", "term",
         "terms",      "k", "searchterm", "search_query", "find",     "qs",      "search_string",
         "searchword", "kw"};

@@ -374,9 +374,9 @@ void Prescan::skipRawText(const QByteArray& tag) {
 }
 
 QByteArray Prescan::run(bool laterInHead) {
-    static const QList<QByteArray> headTags{"html",   "head",     "meta",     "link",
-                                            "title",  "style",    "script",   "base",
-                                            "object", "noscript", "template", "!doctype"};
+    static const auto& headTags =
+        *new QList<QByteArray>{"html",   "head", "meta",   "link",     "title",    "style",
+                               "script", "base", "object", "noscript", "template", "!doctype"};
     bool inBody = false;
     for (; pos_ < b_.size(); ++pos_) {
         const bool early = pos_ < PrescanLength;

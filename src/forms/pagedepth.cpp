@@ -163,12 +163,14 @@ using Name = quint32;
 constexpr Name UnknownBit = 0x80000000u;
 
 const QHash<QByteArray, Name>& knownNames() {
-    static const QHash<QByteArray, Name> names = [] {
+    // Never destroyed, as every table a page reader uses: a reader given up on may still be
+    // running when the program ends.
+    static const auto& names = *new QHash<QByteArray, Name>([] {
         QHash<QByteArray, Name> table;
         for (Name i = 0; i < std::size(KnownTags); ++i)
             table.insert(KnownTags[i].name, i);
         return table;
-    }();
+    }());
     return names;
 }
 

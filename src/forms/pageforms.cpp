@@ -701,11 +701,11 @@ void Walker::addControl(const GumboNode* node) {
     case GUMBO_TAG_INPUT: {
         c.tag = QStringLiteral("input");
         // Every control of a type shares the list's string.
-        static const QStringList known{"hidden",   "text",           "search", "tel",    "url",
-                                       "email",    "password",       "date",   "month",  "week",
-                                       "time",     "datetime-local", "number", "range",  "color",
-                                       "checkbox", "radio",          "file",   "submit", "image",
-                                       "reset",    "button"};
+        static const auto& known =
+            *new QStringList{"hidden",   "text",  "search", "tel",      "url",   "email",
+                             "password", "date",  "month",  "week",     "time",  "datetime-local",
+                             "number",   "range", "color",  "checkbox", "radio", "file",
+                             "submit",   "image", "reset",  "button"};
         const qsizetype type = known.indexOf(attribute(e, "type").toLower());
         c.type = known[type < 0 ? known.indexOf(u"text") : type];
         c.value = attribute(e, "value");
