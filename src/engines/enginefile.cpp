@@ -111,7 +111,8 @@ QString refusalReason(const QByteArray& engineName) {
 } // namespace
 
 QString invalidEngineNameMessage(const QByteArray& engineName) {
-    const QString name = '\'' + fromCp1252(engineName) + QStringLiteral("' is not a valid engine name");
+    const QString name =
+        '\'' + fromCp1252(engineName) + QStringLiteral("' is not a valid engine name");
     const QString reason = refusalReason(engineName);
     return reason.isEmpty() ? name + '.' : name + QStringLiteral(": ") + reason + '.';
 }
@@ -185,8 +186,10 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     ProfileFile file(path);
     const OptionWriter options(file);
     size_t extraBytes = 0;
-    for (const QByteArray& extra : engine.extraFields) extraBytes += size_t(extra.size()) + 16;
+    for (const QByteArray& extra : engine.extraFields)
+        extraBytes += size_t(extra.size()) + 16;
     file.expectWrites(size_t(engine.extraFields.size()) + 256, extraBytes + 16 * 1024);
+    file.expectDistinctKeys(); // every key below is written once
     file.write("SITE", "SITENAME", engine.name);
     file.write("SITE", "URL", engine.addUrl);
     file.write("SITE", "METHOD", engine.method);

@@ -4,6 +4,7 @@
 #include "files/profilefile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -14,8 +15,22 @@ using namespace profiletext;
 
 namespace {
 
-// Whether no two of the key lines have the same name, letter case aside.
-template <typename KeyLines> bool keysDistinct(const char* d, const KeyLines& lines) {
+// A key line of a section: its trimmed name.
+struct KeyLineName {
+    qsizetype nameBegin;
+    qsizetype nameEnd;
+};
+
+// Whether no two key lines of the section text [body, end) have the same name, letter case
+// aside.
+bool keysDistinct(const char* d, qsizetype body, qsizetype end) {
+    std::vector<KeyLineName> lines;
+    lines.reserve(size_t(std::count(d + body, d + end, '\n')) + 1);
+    for (qsizetype pos = body; pos < end;) {
+        const auto [line, name] = parseLine(d, end, pos);
+        if (name.begin >= 0) lines.push_back({name.begin, name.end});
+        pos = line.next;
+    }
     if (lines.size() > size_t(std::numeric_limits<qint32>::max())) return false;
     auto nameOf = [&](qint32 i) {
         return QByteArrayView(d + lines[size_t(i)].nameBegin,
@@ -49,7 +64,8 @@ void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayVi
 
 void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
     // Names and values are single lines, and a key name ends at the first "=". A write that
-    // the merge takes names a section and a key that the file holds, which pass by nature.
+    // the merge puts on a key line names a section and a key that the file holds, which pass
+    // by nature; the merge checks the names of a section it adds.
     if (holdsBreak(value) || key.isEmpty() || key.front() == '[' || key.front() == ';') {
         refused_ = true;
         return;
@@ -66,6 +82,10 @@ void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArra
     if (pending_.size() == size_t(std::numeric_limits<qint32>::max()))
         applyPending(); // the writes of one apply are numbered in 31 bits
     changed_ = true;
+    if (pending_.empty()) {
+        pending_.reserve(expectedCount_);
+        pendingText_.reserve(expectedBytes_);
+    }
 
     PendingWrite& added = pending_.emplace_back();
     added.section = pendingSection(section);
@@ -80,8 +100,8 @@ void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArra
 }
 
 void ProfileFile::expectWrites(size_t count, size_t bytes) {
-    pending_.reserve(count);
-    pendingText_.reserve(bytes);
+    expectedCount_ = count;
+    expectedBytes_ = bytes;
 }
 
 qsizetype ProfileFile::pendingSection(QByteArrayView name) {
@@ -104,24 +124,57 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
     if ((!merge_.active || !sameName(section.data(), section.size(), merge_.section)) &&
         !startMergeSection(section))
         return false;
-    if (merge_.next == merge_.lines.size()) return false; // a key the section lacks
-    const MergeLine& line = merge_.lines[merge_.next];
+    const qsizetype valueLength = value.size() + (quoted ? 2 : 0);
+    if (merge_.adding) {
+        // The name does not come from the file: it must be one a key line can hold.
+        if (holdsBreak(key, true)) return false;
+        merged_.append(key);
+        merged_.append('=');
+        if (quoted) merged_.append('"');
+        merged_.append(value);
+        merged_.append(quoted ? "\"\r\n" : "\r\n", quoted ? 3 : 2);
+        return true;
+    }
+
     const char* d = text_.constData();
-    if (!sameName(d + line.nameBegin, line.nameEnd - line.nameBegin, key)) return false;
-    const qsizetype kept = (line.equals >= 0 ? line.equals + 1 : line.nameEnd) - mergedUpTo_;
-    merged_.append(d + mergedUpTo_, kept);
-    if (line.equals < 0) merged_.append('=');
-    if (quoted) merged_.append('"');
-    merged_.append(value);
-    if (quoted) merged_.append('"');
+    ParsedLine next;
+    do {
+        if (merge_.next == merge_.end) return false; // a key the section lacks
+        next = parseLine(d, merge_.end, merge_.next);
+        merge_.next = next.line.next;
+    } while (next.key.begin < 0);
+    const auto& [line, name] = next;
+    if (!sameName(d + name.begin, name.end - name.begin, key)) return false;
+
+    if (!copying_ && name.equals >= 0 && line.end - name.equals - 1 == valueLength) {
+        char* out = text_.data() + name.equals + 1;
+        if (quoted) *out++ = '"';
+        std::memcpy(out, value.data(), size_t(value.size()));
+        if (quoted) out[value.size()] = '"';
+    } else {
+        if (!copying_) startCopy();
+        const qsizetype kept = (name.equals >= 0 ? name.equals + 1 : name.end) - mergedUpTo_;
+        merged_.append(d + mergedUpTo_, kept);
+        if (name.equals < 0) merged_.append('=');
+        if (quoted) merged_.append('"');
+        merged_.append(value);
+        if (quoted) merged_.append('"');
+    }
     mergedUpTo_ = line.end;
-    ++merge_.next;
     return true;
 }
 
+// From here on the final text is built in merged_.
+void ProfileFile::startCopy() {
+    merged_ = TextBuffer(text_.size() + text_.size() / 8 + qsizetype(expectedBytes_) + 64);
+    merged_.append(text_.constData(), mergedUpTo_);
+    copying_ = true;
+}
+
 // Moves the merge on to the first section of the name, unless the merge has passed it
-// already. A section in which a key repeats is left to the pending writes: there a write
-// belongs to the key's first line, which the merge, going line by line, may have passed.
+// already. Unless each key is written once, a section in which a key repeats is left to the
+// pending writes: there a write belongs to the key's first line, which the merge, going
+// line by line, may have passed.
 bool ProfileFile::startMergeSection(QByteArrayView section) {
     const char* d = text_.constData();
     const qsizetype size = text_.size();
@@ -136,34 +189,50 @@ bool ProfileFile::startMergeSection(QByteArrayView section) {
         if (sameName(d + header->nameBegin, header->nameEnd - header->nameBegin, section))
             body = header->body;
     }
+    if (body < 0) return startAddedSection(section);
     if (body < mergedUpTo_) return false;
+    if (!distinctKeys_ && !keysDistinct(d, body, end)) return false;
 
-    std::vector<MergeLine> lines;
-    lines.reserve(size_t(std::count(d + body, d + end, '\n')) + 1);
-    for (qsizetype pos = body; pos < end;) {
-        const auto [line, name] = parseLine(d, end, pos);
-        if (name.begin >= 0) lines.push_back({name.begin, name.end, name.equals, line.end});
-        pos = line.next;
-    }
-    if (!keysDistinct(d, lines)) return false;
-
-    if (!merge_.active) {
-        merged_ = TextBuffer(size + size / 8 + 64);
-        merge_.active = true;
-    }
+    merge_.active = true;
+    merge_.adding = false;
     merge_.section = section.toByteArray();
-    merge_.lines = std::move(lines);
-    merge_.next = 0;
+    merge_.next = body;
+    merge_.end = end;
+    return true;
+}
+
+// Adds a section the file lacks at its end, as the pending writes would: its keys, each
+// written once, follow as they come.
+bool ProfileFile::startAddedSection(QByteArrayView section) {
+    if (!distinctKeys_ || holdsBreak(section)) return false;
+    for (const QByteArray& added : addedSections_)
+        if (sameName(added.constData(), added.size(), section)) return false;
+    if (!copying_) startCopy();
+    merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
+    mergedUpTo_ = text_.size();
+    if (merged_.size() > start_ && !isBreak(merged_.back())) merged_.append("\r\n", 2);
+    merged_.append('[');
+    merged_.append(section);
+    merged_.append("]\r\n", 3);
+    addedSections_.append(section.toByteArray());
+
+    merge_.active = true;
+    merge_.adding = true;
+    merge_.section = section.toByteArray();
+    merge_.next = merge_.end = mergedUpTo_;
     return true;
 }
 
 void ProfileFile::finishMerge() const {
-    if (!merge_.active) return;
-    merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
-    text_ = merged_.take();
+    if (copying_) {
+        merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
+        text_ = merged_.take();
+        copying_ = false;
+        cacheValid_ = false;
+    }
     mergedUpTo_ = 0;
     merge_ = Merge();
-    cacheValid_ = false;
+    addedSections_.clear();
 }
 
 void ProfileFile::applyPending() const {

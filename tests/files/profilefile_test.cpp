@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <array>
 #include <random>
@@ -488,26 +489,51 @@ const WriteSequence WriteSequences[] = {
      "[S]\r\na=1",
      {{"S", "a", "x"}, {"N", "n", "1"}, {"S", "a", "y"}},
      "[S]\r\na=y\r\n[N]\r\nn=1\r\n"},
+    {"NewSectionsAndKeysAfterTheLastLine",
+     "[S]\r\na=1",
+     {{"S", "a", "x"}, {"N", "n", " 1 "}, {"T", "t", "2"}, {"n", "M", "3"}, {"S", "b", "y"}},
+     "[S]\r\na=x\r\nb=y\r\n[N]\r\nn=\" 1 \"\r\nM=3\r\n[T]\r\nt=2\r\n"},
+    {"ValuesOfNewLengths",
+     "[S]\r\na=1\r\nb\r\nc=3\r\n",
+     {{"S", "a", "2"}, {"S", "b", "2"}, {"S", "c", "33"}},
+     "[S]\r\na=2\r\nb=2\r\nc=33\r\n"},
 };
+
+// Whether the writes name no key of a section twice, as a handle told so may rely on.
+template <typename Writes> bool eachKeyOnce(const Writes& writes) {
+    QSet<QByteArray> seen;
+    for (const auto& [section, key, value] : writes) {
+        const QByteArray name =
+            QByteArray(section).trimmed().toLower() + '\n' + QByteArray(key).trimmed().toLower();
+        if (seen.contains(name)) return false;
+        seen.insert(name);
+    }
+    return true;
+}
 
 class WriteSequenceTest : public TempDirTest,
                           public ::testing::WithParamInterface<WriteSequence> {};
 
 TEST_P(WriteSequenceTest, GivesWhatOnePassGives) {
     const WriteSequence& c = GetParam();
-    writeBytes(path("f.ini"), c.before);
-    ProfileFile file(path("f.ini"));
-    for (const auto& [section, key, value] : c.writes)
-        file.write(section, key, value);
-    ASSERT_EQ(file.commit(), std::nullopt);
-    EXPECT_EQ(readBytes(path("f.ini")), c.after);
+    for (const bool distinct : {false, true}) {
+        if (distinct && !eachKeyOnce(c.writes)) continue;
+        writeBytes(path("f.ini"), c.before);
+        ProfileFile file(path("f.ini"));
+        if (distinct) file.expectDistinctKeys();
+        for (const auto& [section, key, value] : c.writes)
+            file.write(section, key, value);
+        ASSERT_EQ(file.commit(), std::nullopt);
+        EXPECT_EQ(readBytes(path("f.ini")), c.after) << (distinct ? "keys written once" : "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, WriteSequenceTest, ::testing::ValuesIn(WriteSequences),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Random small files and write sequences, half of them following the file's key lines: the
-// writes of one handle must give what a handle per write gives.
+// writes of one handle must give what a handle per write gives, also when told that each key
+// is written once where that holds.
 TEST_F(ProfileFileTest, WritesOfOneHandleGiveWhatAHandlePerWriteGives) {
     const char* const sections[] = {"S", "s", "T", " S ", "U"};
     const char* const keys[] = {"a", "A", "b", "c", "k1", "K1", " a", "d"};
@@ -537,19 +563,30 @@ TEST_F(ProfileFileTest, WritesOfOneHandleGiveWhatAHandlePerWriteGives) {
             if (random() % 6 == 0)
                 writes.append({pick(sections), pick(keys), random() % 4 ? "x" : " x "});
         }
+        if (round % 7 == 0) before.prepend("\xEF\xBB\xBF");
         writeBytes(path("one.ini"), before);
         writeBytes(path("each.ini"), before);
+        writeBytes(path("once.ini"), before);
+        const bool keysOnce = eachKeyOnce(writes);
         ProfileFile one(path("one.ini"));
+        ProfileFile once(path("once.ini"));
+        once.expectDistinctKeys();
         for (const auto& [s, k, v] : writes) {
             one.write(s, k, v);
+            if (keysOnce) once.write(s, k, v);
             ProfileFile each(path("each.ini"));
             each.write(s, k, v);
             ASSERT_EQ(each.commit(), std::nullopt);
         }
         ASSERT_EQ(one.commit(), std::nullopt);
+        ASSERT_EQ(once.commit(), std::nullopt);
         ASSERT_EQ(readBytes(path("one.ini")), readBytes(path("each.ini")))
             << "round " << round
             << ", file before: " << before.toPercentEncoding(" =;[]").constData();
+        if (keysOnce)
+            ASSERT_EQ(readBytes(path("once.ini")), readBytes(path("each.ini")))
+                << "keys written once, round " << round
+                << ", file before: " << before.toPercentEncoding(" =;[]").constData();
     }
 }
 
