@@ -48,6 +48,12 @@ bool keysDistinct(const char* d, qsizetype body, qsizetype end) {
         [](qint32, qint32) { return false; });
 }
 
+// Whether the text starts with the value in the form written to the file.
+bool spellsValue(const char* text, QByteArrayView value, bool quoted) {
+    if (quoted && (text[0] != '"' || text[value.size() + 1] != '"')) return false;
+    return std::memcmp(text + (quoted ? 1 : 0), value.data(), size_t(value.size())) == 0;
+}
+
 } // namespace
 
 void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
@@ -137,6 +143,17 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
     }
 
     const char* d = text_.constData();
+    // Mostly the next line holds the key with the value written already: it stays as it is,
+    // to be copied with the text around it.
+    const qsizetype equals = merge_.next + key.size();
+    const qsizetype unchangedEnd = equals + 1 + valueLength;
+    if (unchangedEnd <= merge_.end && d[equals] == '=' &&
+        sameName(d + merge_.next, key.size(), key) && !holdsBreak(key, true) &&
+        spellsValue(d + equals + 1, value, quoted) &&
+        (unchangedEnd == merge_.end || isBreak(d[unchangedEnd]))) {
+        merge_.next = lineEndingAt(d, merge_.end, merge_.next, unchangedEnd).next;
+        return true;
+    }
     ParsedLine next;
     do {
         if (merge_.next == merge_.end) return false; // a key the section lacks
