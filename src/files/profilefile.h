@@ -81,7 +81,6 @@ class ProfileFile {
         bool adding = false; // the section is one the file lacks, added at its end
         QByteArray section;  // as written
         qsizetype next = 0;  // where the section's next line begins
-        qsizetype end = 0;   // where the section ends
     };
 
     QByteArray fileName(QByteArrayView name) const;

@@ -143,25 +143,28 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
     }
 
     const char* d = text_.constData();
+    const qsizetype size = text_.size();
     // Mostly the next line holds the key with the value written already: it stays as it is,
     // to be copied with the text around it.
     const qsizetype equals = merge_.next + key.size();
     const qsizetype unchangedEnd = equals + 1 + valueLength;
-    if (unchangedEnd <= merge_.end && d[equals] == '=' &&
-        sameName(d + merge_.next, key.size(), key) && !holdsBreak(key, true) &&
-        spellsValue(d + equals + 1, value, quoted) &&
-        (unchangedEnd == merge_.end || isBreak(d[unchangedEnd]))) {
-        merge_.next = lineEndingAt(d, merge_.end, merge_.next, unchangedEnd).next;
+    if (unchangedEnd <= size && d[equals] == '=' && sameName(d + merge_.next, key.size(), key) &&
+        !holdsBreak(key, true) && spellsValue(d + equals + 1, value, quoted) &&
+        (unchangedEnd == size || isBreak(d[unchangedEnd]))) {
+        merge_.next = lineEndingAt(d, size, merge_.next, unchangedEnd).next;
         return true;
     }
     ParsedLine next;
-    do {
-        if (merge_.next == merge_.end) return false; // a key the section lacks
-        next = parseLine(d, merge_.end, merge_.next);
-        merge_.next = next.line.next;
-    } while (next.key.begin < 0);
+    for (qsizetype pos = merge_.next;; pos = next.line.next) {
+        if (pos == size) return false; // a key the section lacks
+        next = parseLine(d, size, pos);
+        if (next.key.begin >= 0) break;
+    }
     const auto& [line, name] = next;
-    if (!sameName(d + name.begin, name.end - name.begin, key)) return false;
+    // The next section's header, or a key line that no write can name, ends the merge of the
+    // section; the write is then left to the pending writes, or refused.
+    if (d[name.begin] == '[' || !sameName(d + name.begin, name.end - name.begin, key)) return false;
+    merge_.next = line.next;
 
     if (!copying_ && name.equals >= 0 && line.end - name.equals - 1 == valueLength) {
         char* out = text_.data() + name.equals + 1;
@@ -196,25 +199,22 @@ bool ProfileFile::startMergeSection(QByteArrayView section) {
     const char* d = text_.constData();
     const qsizetype size = text_.size();
     qsizetype body = -1;
-    qsizetype end = size;
-    for (auto header = nextHeader(d, size, start_, start_); header;
+    for (auto header = nextHeader(d, size, start_, start_); header && body < 0;
          header = nextHeader(d, size, start_, header->body)) {
-        if (body >= 0) {
-            end = header->lineBegin;
-            break;
-        }
         if (sameName(d + header->nameBegin, header->nameEnd - header->nameBegin, section))
             body = header->body;
     }
     if (body < 0) return startAddedSection(section);
     if (body < mergedUpTo_) return false;
-    if (!distinctKeys_ && !keysDistinct(d, body, end)) return false;
+    if (!distinctKeys_) {
+        const auto next = nextHeader(d, size, start_, body);
+        if (!keysDistinct(d, body, next ? next->lineBegin : size)) return false;
+    }
 
     merge_.active = true;
     merge_.adding = false;
     merge_.section = section.toByteArray();
     merge_.next = body;
-    merge_.end = end;
     return true;
 }
 
@@ -236,7 +236,6 @@ bool ProfileFile::startAddedSection(QByteArrayView section) {
     merge_.active = true;
     merge_.adding = true;
     merge_.section = section.toByteArray();
-    merge_.next = merge_.end = mergedUpTo_;
     return true;
 }
 

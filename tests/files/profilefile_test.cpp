@@ -254,6 +254,22 @@ TEST_F(ProfileFileTest, NameThatCannotBeHeldIsRefusedAndNothingWritten) {
     }
 }
 
+TEST_F(ProfileFileTest, RefusedWriteLeavesTheNextOneItsLine) {
+    // The file repeats a key: a write after a refused one still belongs to its first line,
+    // also for a handle told that each key is written once.
+    writeBytes(path("f.ini"), "[S]\r\na=1\r\nb=2\r\nb=3\r\n");
+    for (const bool distinct : {false, true}) {
+        ProfileFile file(path("f.ini"));
+        if (distinct) file.expectDistinctKeys();
+        file.write("S", "a", "x");
+        file.write("S", "c=d", "refused");
+        file.write("S", "b", "y");
+        using Entries = QList<std::pair<QByteArray, QByteArray>>;
+        EXPECT_EQ(file.entries("S"), (Entries{{"a", "x"}, {"b", "y"}})) << distinct;
+        EXPECT_TRUE(file.commit().has_value());
+    }
+}
+
 TEST_F(ProfileFileTest, ValueWithLineBreakIsRefusedAndNothingWritten) {
     const QByteArray before = "[S]\r\nk=old\r\n";
     writeBytes(path("f.ini"), before);
