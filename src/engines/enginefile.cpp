@@ -212,11 +212,12 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     file.write("ExtraFields", "extrafields", QByteArray::number(engine.extraFields.size()));
     // An engine may have very many extra fields: their keys are spelt in place, the number
     // counted up digit by digit.
+    const QByteArrayView extraSection("ExtraFields");
     char extraKey[32] = "extra0";
     qsizetype digits = 1;
     for (const QByteArray& extra : engine.extraFields) {
         countUp(extraKey + 5, digits);
-        file.write("ExtraFields", QByteArrayView(extraKey, 5 + digits), extra);
+        file.write(extraSection, QByteArrayView(extraKey, 5 + digits), extra);
     }
     options.write(file, engine.options);
     return file.commit();

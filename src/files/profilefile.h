@@ -84,6 +84,7 @@ class ProfileFile {
     };
 
     QByteArray fileName(QByteArrayView name) const;
+    bool keepsNextLine(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     void addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     qsizetype pendingSection(QByteArrayView name);
     bool mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,

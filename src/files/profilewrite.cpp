@@ -48,15 +48,36 @@ bool keysDistinct(const char* d, qsizetype body, qsizetype end) {
         [](qint32, qint32) { return false; });
 }
 
-// Whether the text starts with the value in the form written to the file.
-bool spellsValue(const char* text, QByteArrayView value, bool quoted) {
-    if (quoted && (text[0] != '"' || text[value.size() + 1] != '"')) return false;
-    return std::memcmp(text + (quoted ? 1 : 0), value.data(), size_t(value.size())) == 0;
+// Whether the text starts with the bytes of `name`, and `name` holds no line break, nor with
+// `equalsToo` an "=". One pass for both, eight bytes at a time: a save asks it of each key and
+// value it writes.
+bool spelledAt(const char* text, QByteArrayView name, bool equalsToo) {
+    const char* n = name.data();
+    const qsizetype size = name.size();
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i)
+            if (n[i] != text[i] || isBreak(n[i]) || (equalsToo && n[i] == '=')) return false;
+        return true;
+    }
+    auto alike = [&](qsizetype at) {
+        quint64 x = 0;
+        quint64 y = 0;
+        std::memcpy(&x, n + at, 8);
+        std::memcpy(&y, text + at, 8);
+        return x == y && !holdsBreak(x) && !(equalsToo && bytesEqual(x, '='));
+    };
+    for (qsizetype at = 0; at + 8 < size; at += 8)
+        if (!alike(at)) return false;
+    return alike(size - 8);
 }
 
 } // namespace
 
 void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    if (keepsNextLine(section, key, value)) {
+        changed_ = true;
+        return;
+    }
     const QByteArrayView sectionName = trimmedBlanks(section);
     const QByteArrayView keyName = trimmedBlanks(key);
     // A UTF-8 file holds names and values converted; others hold the bytes as given.
@@ -66,6 +87,28 @@ void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayVi
                  fromCp1252(value.toByteArray()).toUtf8());
     else
         addWrite(sectionName, keyName, value);
+}
+
+// Whether the write falls on the next key line of the section being merged, which holds the
+// key and the value as given already: the usual write of a save over its own file, told in a
+// pass over each. Any other write takes the full way, which would leave such a line alike.
+bool ProfileFile::keepsNextLine(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    if (utf8_ || !pending_.empty() || !merge_.active || merge_.adding || key.isEmpty())
+        return false;
+    const char* d = text_.constData();
+    const qsizetype size = text_.size();
+    const qsizetype equals = merge_.next + key.size();
+    const qsizetype end = equals + 1 + value.size();
+    if (end > size || d[equals] != '=' || (end < size && !isBreak(d[end]))) return false;
+    // The names as given are the ones written: trimmed, and starting no header or comment.
+    if (isBlank(key.front()) || isBlank(key.back()) || key.front() == '[' || key.front() == ';' ||
+        needsQuotes(value) || section.size() != merge_.section.size() ||
+        std::memcmp(section.data(), merge_.section.constData(), size_t(section.size())) != 0)
+        return false;
+    if (!spelledAt(d + merge_.next, key, true) || !spelledAt(d + equals + 1, value, false))
+        return false;
+    merge_.next = lineEndingAt(d, size, merge_.next, end).next;
+    return true;
 }
 
 void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
@@ -144,16 +187,6 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
 
     const char* d = text_.constData();
     const qsizetype size = text_.size();
-    // Mostly the next line holds the key with the value written already: it stays as it is,
-    // to be copied with the text around it.
-    const qsizetype equals = merge_.next + key.size();
-    const qsizetype unchangedEnd = equals + 1 + valueLength;
-    if (unchangedEnd <= size && d[equals] == '=' && sameName(d + merge_.next, key.size(), key) &&
-        !holdsBreak(key, true) && spellsValue(d + equals + 1, value, quoted) &&
-        (unchangedEnd == size || isBreak(d[unchangedEnd]))) {
-        merge_.next = lineEndingAt(d, size, merge_.next, unchangedEnd).next;
-        return true;
-    }
     ParsedLine next;
     for (qsizetype pos = merge_.next;; pos = next.line.next) {
         if (pos == size) return false; // a key the section lacks

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndUtf8, ValueRoundTrip,
 
 TEST_F(ProfileFileTest, NameThatCannotBeHeldIsRefusedAndNothingWritten) {
     // Each comes after a write that the file's order takes, and names a key that could follow.
-    const QByteArray before = "[S]\r\na=1\r\nb=2\r\n";
+    const QByteArray before = "[S]\r\na=1\r\nb=2=y\r\n";
     const std::array<const char*, 2> badNames[] = {{"S", "b=2"},  {"S", "[b"},  {"S", ";b"},
                                                    {"S", ""},     {"S", " "},   {"S", "b\n"},
                                                    {"S", "b\rc"}, {"S\n", "b"}, {"S\rT", "b"}};
@@ -509,6 +509,10 @@ const WriteSequence WriteSequences[] = {
      "[S]\r\na=1",
      {{"S", "a", "x"}, {"N", "n", " 1 "}, {"T", "t", "2"}, {"n", "M", "3"}, {"S", "b", "y"}},
      "[S]\r\na=x\r\nb=y\r\n[N]\r\nn=\" 1 \"\r\nM=3\r\n[T]\r\nt=2\r\n"},
+    {"ValuesWrittenAgainAsTheyStand",
+     "[S]\r\na=1\r\nB=\" 2 \"\r\nc=x=y\r\n; note\r\nd=\r\n[T]\r\nt=x",
+     {{"S", "a", "1"}, {"S", "b", " 2 "}, {"S", "c", "x=y"}, {"S", "d", ""}, {"T", "t", "x"}},
+     "[S]\r\na=1\r\nB=\" 2 \"\r\nc=x=y\r\n; note\r\nd=\r\n[T]\r\nt=x"},
     {"ValuesOfNewLengths",
      "[S]\r\na=1\r\nb\r\nc=3\r\n",
      {{"S", "a", "2"}, {"S", "b", "2"}, {"S", "c", "33"}},
