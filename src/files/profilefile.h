@@ -84,7 +84,9 @@ class ProfileFile {
     };
 
     QByteArray fileName(QByteArrayView name) const;
-    bool keepsNextLine(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    bool writeQuickly(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    bool keepsNextLine(QByteArrayView key, QByteArrayView value);
+    bool addLine(QByteArrayView key, QByteArrayView value);
     void addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     qsizetype pendingSection(QByteArrayView name);
     bool mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,

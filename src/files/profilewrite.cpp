@@ -71,10 +71,34 @@ bool spelledAt(const char* text, QByteArrayView name, bool equalsToo) {
     return alike(size - 8);
 }
 
+// Copies `name` to `out` while it holds no line break, nor with `equalsToo` an "=", and tells
+// whether it did so to the end. Eight bytes at a time: a first save copies each of its keys
+// and values.
+bool copiedIfClean(char* out, QByteArrayView name, bool equalsToo) {
+    const char* n = name.data();
+    const qsizetype size = name.size();
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (isBreak(n[i]) || (equalsToo && n[i] == '=')) return false;
+            out[i] = n[i];
+        }
+        return true;
+    }
+    auto copy = [&](qsizetype at) {
+        quint64 x = 0;
+        std::memcpy(&x, n + at, 8);
+        std::memcpy(out + at, &x, 8);
+        return !holdsBreak(x) && !(equalsToo && bytesEqual(x, '='));
+    };
+    for (qsizetype at = 0; at + 8 < size; at += 8)
+        if (!copy(at)) return false;
+    return copy(size - 8);
+}
+
 } // namespace
 
 void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
-    if (keepsNextLine(section, key, value)) {
+    if (writeQuickly(section, key, value)) {
         changed_ = true;
         return;
     }
@@ -89,25 +113,40 @@ void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayVi
         addWrite(sectionName, keyName, value);
 }
 
-// Whether the write falls on the next key line of the section being merged, which holds the
-// key and the value as given already: the usual write of a save over its own file, told in a
-// pass over each. Any other write takes the full way, which would leave such a line alike.
-bool ProfileFile::keepsNextLine(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
-    if (utf8_ || !pending_.empty() || !merge_.active || merge_.adding || key.isEmpty())
+// The usual writes of a save, told and made in a pass over the key and one over the value:
+// into the section being merged, with names as given that the file holds as they are and a
+// value without quotes. Any other write takes the full way, which would do the same.
+bool ProfileFile::writeQuickly(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    if (utf8_ || !pending_.empty() || !merge_.active || key.isEmpty() || isBlank(key.front()) ||
+        isBlank(key.back()) || key.front() == '[' || key.front() == ';' || needsQuotes(value) ||
+        section.size() != merge_.section.size() ||
+        std::memcmp(section.data(), merge_.section.constData(), size_t(section.size())) != 0)
         return false;
+    return merge_.adding ? addLine(key, value) : keepsNextLine(key, value);
+}
+
+// Whether the next key line of the section holds the key and the value already: a re-save.
+bool ProfileFile::keepsNextLine(QByteArrayView key, QByteArrayView value) {
     const char* d = text_.constData();
     const qsizetype size = text_.size();
     const qsizetype equals = merge_.next + key.size();
     const qsizetype end = equals + 1 + value.size();
     if (end > size || d[equals] != '=' || (end < size && !isBreak(d[end]))) return false;
-    // The names as given are the ones written: trimmed, and starting no header or comment.
-    if (isBlank(key.front()) || isBlank(key.back()) || key.front() == '[' || key.front() == ';' ||
-        needsQuotes(value) || section.size() != merge_.section.size() ||
-        std::memcmp(section.data(), merge_.section.constData(), size_t(section.size())) != 0)
-        return false;
     if (!spelledAt(d + merge_.next, key, true) || !spelledAt(d + equals + 1, value, false))
         return false;
     merge_.next = lineEndingAt(d, size, merge_.next, end).next;
+    return true;
+}
+
+// Adds the line to the section the merge adds, unless the key or value cannot be held.
+bool ProfileFile::addLine(QByteArrayView key, QByteArrayView value) {
+    const qsizetype length = key.size() + value.size() + 3;
+    char* out = merged_.room(length);
+    if (!copiedIfClean(out, key, true) || !copiedIfClean(out + key.size() + 1, value, false))
+        return false;
+    out[key.size()] = '=';
+    std::memcpy(out + length - 2, "\r\n", 2);
+    merged_.grow(length);
     return true;
 }
 

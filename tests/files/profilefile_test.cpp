@@ -252,6 +252,15 @@ TEST_F(ProfileFileTest, NameThatCannotBeHeldIsRefusedAndNothingWritten) {
         EXPECT_TRUE(file.commit().has_value()) << section << " / " << key;
         EXPECT_EQ(readBytes(path("f.ini")), before);
     }
+    // The same in a section the file lacks, for a handle told that each key is written once.
+    for (const auto& [section, key] : badNames) {
+        ProfileFile file(path("f.ini"));
+        file.expectDistinctKeys();
+        file.write("N", "a", "x");
+        file.write(QByteArray(section).replace('S', 'N'), key, "y");
+        EXPECT_TRUE(file.commit().has_value()) << section << " / " << key;
+        EXPECT_EQ(readBytes(path("f.ini")), before);
+    }
 }
 
 TEST_F(ProfileFileTest, RefusedWriteLeavesTheNextOneItsLine) {
@@ -273,17 +282,26 @@ TEST_F(ProfileFileTest, RefusedWriteLeavesTheNextOneItsLine) {
 TEST_F(ProfileFileTest, ValueWithLineBreakIsRefusedAndNothingWritten) {
     const QByteArray before = "[S]\r\nk=old\r\n";
     writeBytes(path("f.ini"), before);
-    for (const QByteArray value : {QByteArray("a\r\nb"), QByteArray("a\nb"), QByteArray("a\r")}) {
-        ProfileFile file(path("f.ini"));
-        file.write("S", "k", "fine");
-        file.write("S", "other", value);
-        EXPECT_EQ(file.commit(), "Unable to write to " + QDir::toNativeSeparators(path("f.ini")));
-        EXPECT_EQ(readBytes(path("f.ini")), before);
+    for (const QByteArray value : {QByteArray("a\r\nb"), QByteArray("a\nb"), QByteArray("a\r"),
+                                   QByteArray("a long value\n over a line")}) {
+        for (const bool distinct : {false, true}) {
+            ProfileFile file(path("f.ini"));
+            if (distinct) file.expectDistinctKeys();
+            file.write("S", "k", "fine");
+            file.write("S", "other", value);
+            EXPECT_EQ(file.commit(),
+                      "Unable to write to " + QDir::toNativeSeparators(path("f.ini")));
+            EXPECT_EQ(readBytes(path("f.ini")), before);
+        }
     }
-    ProfileFile fresh(path("fresh.ini"));
-    fresh.write("S", "k", "two\nlines");
-    EXPECT_TRUE(fresh.commit().has_value());
-    EXPECT_FALSE(QFileInfo::exists(path("fresh.ini")));
+    for (const bool distinct : {false, true}) {
+        ProfileFile fresh(path("fresh.ini"));
+        if (distinct) fresh.expectDistinctKeys();
+        fresh.write("S", "k", "fine");
+        fresh.write("S", "l", "a long value\n over a line");
+        EXPECT_TRUE(fresh.commit().has_value());
+        EXPECT_FALSE(QFileInfo::exists(path("fresh.ini")));
+    }
 }
 
 // Places where no file can be written, each beside a regular file that must survive.
