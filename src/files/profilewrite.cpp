@@ -51,7 +51,8 @@ bool keysDistinct(const char* d, qsizetype body, qsizetype end) {
 // Whether the text starts with the bytes of `name`, and `name` holds no line break, nor with
 // `equalsToo` an "=". One pass for both, eight bytes at a time: a save asks it of each key and
 // value it writes.
-bool spelledAt(const char* text, QByteArrayView name, bool equalsToo) {
+[[gnu::always_inline]] inline bool spelledAt(const char* text, QByteArrayView name,
+                                             bool equalsToo) {
     const char* n = name.data();
     const qsizetype size = name.size();
     if (size < 8) {
@@ -74,7 +75,7 @@ bool spelledAt(const char* text, QByteArrayView name, bool equalsToo) {
 // Copies `name` to `out` while it holds no line break, nor with `equalsToo` an "=", and tells
 // whether it did so to the end. Eight bytes at a time: a first save copies each of its keys
 // and values.
-bool copiedIfClean(char* out, QByteArrayView name, bool equalsToo) {
+[[gnu::always_inline]] inline bool copiedIfClean(char* out, QByteArrayView name, bool equalsToo) {
     const char* n = name.data();
     const qsizetype size = name.size();
     if (size < 8) {
