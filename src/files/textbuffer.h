@@ -23,6 +23,7 @@ class TextBuffer {
         size_ += length;
     }
     void append(QByteArrayView text) { append(text.data(), text.size()); }
+    void append(char c) { append(&c, 1); }
 
     // Room for `length` bytes after the text, which grow() then makes part of it: a caller
     // may write there and keep the text as it was.
@@ -32,7 +33,6 @@ class TextBuffer {
         return bytes_.data() + size_;
     }
     void grow(qsizetype length) { size_ += length; }
-    void append(char c) { append(&c, 1); }
 
     // The text, leaving the buffer empty.
     QByteArray take() {
