@@ -2,9 +2,7 @@
 
 #include <QDir>
 
-#include <charconv>
 #include <cstring>
-#include <iterator>
 
 #include "files/cp1252.h"
 #include "files/profilefile.h"
@@ -52,6 +50,19 @@ class OptionWriter {
     bool hasOpenAddPage_;
     bool hasFreshFields_;
 };
+
+// Adds one to the decimal number in `digits`, which has room for one digit more.
+void countUp(char* digits, qsizetype& length) {
+    qsizetype at = length - 1;
+    while (at >= 0 && digits[at] == '9')
+        digits[at--] = '0';
+    if (at >= 0) {
+        ++digits[at];
+    } else {
+        digits[0] = '1';
+        digits[length++] = '0';
+    }
+}
 
 // Characters that Windows forbids in file names, besides the control characters.
 constexpr char ForbiddenInFileNames[] = "\\/:*?\"<>|";
@@ -111,7 +122,8 @@ QString refusalReason(const QByteArray& engineName) {
 } // namespace
 
 QString invalidEngineNameMessage(const QByteArray& engineName) {
-    const QString name = '\'' + fromCp1252(engineName) + QStringLiteral("' is not a valid engine name");
+    const QString name =
+        '\'' + fromCp1252(engineName) + QStringLiteral("' is not a valid engine name");
     const QString reason = refusalReason(engineName);
     return reason.isEmpty() ? name + '.' : name + QStringLiteral(": ") + reason + '.';
 }
@@ -185,8 +197,10 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     ProfileFile file(path);
     const OptionWriter options(file);
     size_t extraBytes = 0;
-    for (const QByteArray& extra : engine.extraFields) extraBytes += size_t(extra.size()) + 16;
+    for (const QByteArray& extra : engine.extraFields)
+        extraBytes += size_t(extra.size()) + 16;
     file.expectWrites(size_t(engine.extraFields.size()) + 256, extraBytes + 16 * 1024);
+    file.expectDistinctKeys(); // every key below is written once
     file.write("SITE", "SITENAME", engine.name);
     file.write("SITE", "URL", engine.addUrl);
     file.write("SITE", "METHOD", engine.method);
@@ -196,11 +210,14 @@ std::optional<QString> writeEngineDefinition(const QString& path, const EngineDe
     for (int i = 0; i < Categories::Count; ++i)
         file.write("Categories", Categories::keyText(i), engine.categories[i]);
     file.write("ExtraFields", "extrafields", QByteArray::number(engine.extraFields.size()));
-    // An engine may have very many extra fields: their keys are spelt in place.
-    char extraKey[32] = "extra";
-    for (qsizetype i = 0; i < engine.extraFields.size(); ++i) {
-        const char* end = std::to_chars(extraKey + 5, std::end(extraKey), i + 1).ptr;
-        file.write("ExtraFields", QByteArrayView(extraKey, end), engine.extraFields[i]);
+    // An engine may have very many extra fields: their keys are spelt in place, the number
+    // counted up digit by digit.
+    const QByteArrayView extraSection("ExtraFields");
+    char extraKey[32] = "extra0";
+    qsizetype digits = 1;
+    for (const QByteArray& extra : engine.extraFields) {
+        countUp(extraKey + 5, digits);
+        file.write(extraSection, QByteArrayView(extraKey, 5 + digits), extra);
     }
     options.write(file, engine.options);
     return file.commit();

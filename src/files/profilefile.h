@@ -14,10 +14,11 @@
 #include "files/textbuffer.h"
 
 // A handle serves one sequence of reads and writes. It reads the file once, when created.
-// Writes that come in the order of the file's key lines are merged into a copy as they come;
-// the others are gathered and applied in one pass when next read or committed. Either way
-// writing many keys costs about as much as copying the file once; commit() puts the whole
-// file on disk in one step. Section and key names match without regard to ASCII letter case.
+// Writes that come in the order of the file's key lines are merged as they come: in place
+// while each value keeps its length, else into a copy. The others are gathered and applied in
+// one pass when next read or committed. Either way writing many keys costs at most about as
+// much as copying the file once; commit() puts the whole file on disk in one step. Section
+// and key names match without regard to ASCII letter case.
 class ProfileFile {
   public:
     explicit ProfileFile(QString path);
@@ -35,6 +36,10 @@ class ProfileFile {
     // About `count` writes holding `bytes` of keys and values in all are to follow: room is
     // made once for those that the file does not hold in their order.
     void expectWrites(size_t count, size_t bytes);
+    // The writes to follow name no key of a section twice, letter case aside. Then a write
+    // that follows the file's key lines cannot belong to an earlier line of its key, and the
+    // keys of a section the file lacks can be added as they come.
+    void expectDistinctKeys() { distinctKeys_ = true; }
 
     // Writes the file whole and atomically when anything was written. Returns the message
     // "Unable to write to PATH" on failure, when the file is left exactly as it was.
@@ -67,29 +72,28 @@ class ProfileFile {
         qsizetype valueLength;
     };
 
-    // A key line of the section being merged: its trimmed name, its "=" (-1: none) and
-    // where its line break starts.
-    struct MergeLine {
-        qsizetype nameBegin;
-        qsizetype nameEnd;
-        qsizetype equals;
-        qsizetype end;
-    };
-    // Where the merge of writes in file order stands: merged_ holds text_ up to mergedUpTo_
-    // with the merged writes, and the next write may go to lines[next] of `section`.
+    // Where the merge of writes in file order stands: text_ up to mergedUpTo_ is final,
+    // with the merged writes, and the next write may go to the section's next key line. Once
+    // a value changes length, or a section is added, merged_ holds that final text in place
+    // of text_.
     struct Merge {
-        bool active = false;          // a section has been chosen, and merged_ is in use
-        QByteArray section;           // as written
-        std::vector<MergeLine> lines; // its key lines, whose keys are all different
-        size_t next = 0;
+        bool active = false; // a section has been chosen
+        bool adding = false; // the section is one the file lacks, added at its end
+        QByteArray section;  // as written
+        qsizetype next = 0;  // where the section's next line begins
     };
 
     QByteArray fileName(QByteArrayView name) const;
+    bool writeQuickly(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    bool keepsNextLine(QByteArrayView key, QByteArrayView value);
+    bool addLine(QByteArrayView key, QByteArrayView value);
     void addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     qsizetype pendingSection(QByteArrayView name);
     bool mergeInOrder(QByteArrayView section, QByteArrayView key, QByteArrayView value,
                       bool quoted);
     bool startMergeSection(QByteArrayView section);
+    bool startAddedSection(QByteArrayView section);
+    void startCopy();
     void finishMerge() const;
     const Section& findSection(const QByteArray& name) const;
     KeyLine findKey(const Section& section, const QByteArray& key) const;
@@ -105,9 +109,16 @@ class ProfileFile {
     bool changed_ = false;
     bool refused_ = false; // a value that a profile file cannot hold was written
 
+    bool distinctKeys_ = false;
+    // What expectWrites() announced: room is made when first needed.
+    size_t expectedCount_ = 0;
+    size_t expectedBytes_ = 0;
+
     mutable TextBuffer merged_;
+    mutable bool copying_ = false; // merged_ is in use
     mutable qsizetype mergedUpTo_ = 0;
     mutable Merge merge_;
+    mutable QList<QByteArray> addedSections_; // sections the merge added, as written
 
     // Writes not yet applied, in the order made. Their bytes share one buffer, so that a
     // write costs no allocation of its own.

@@ -4,6 +4,7 @@
 #include "files/profilefile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -14,8 +15,22 @@ using namespace profiletext;
 
 namespace {
 
-// Whether no two of the key lines have the same name, letter case aside.
-template <typename KeyLines> bool keysDistinct(const char* d, const KeyLines& lines) {
+// A key line of a section: its trimmed name.
+struct KeyLineName {
+    qsizetype nameBegin;
+    qsizetype nameEnd;
+};
+
+// Whether no two key lines of the section text [body, end) have the same name, letter case
+// aside.
+bool keysDistinct(const char* d, qsizetype body, qsizetype end) {
+    std::vector<KeyLineName> lines;
+    lines.reserve(size_t(std::count(d + body, d + end, '\n')) + 1);
+    for (qsizetype pos = body; pos < end;) {
+        const auto [line, name] = parseLine(d, end, pos);
+        if (name.begin >= 0) lines.push_back({name.begin, name.end});
+        pos = line.next;
+    }
     if (lines.size() > size_t(std::numeric_limits<qint32>::max())) return false;
     auto nameOf = [&](qint32 i) {
         return QByteArrayView(d + lines[size_t(i)].nameBegin,
@@ -33,9 +48,61 @@ template <typename KeyLines> bool keysDistinct(const char* d, const KeyLines& li
         [](qint32, qint32) { return false; });
 }
 
+// Whether the text starts with the bytes of `name`, and `name` holds no line break, nor with
+// `equalsToo` an "=". One pass for both, eight bytes at a time: a save asks it of each key and
+// value it writes.
+[[gnu::always_inline]] inline bool spelledAt(const char* text, QByteArrayView name,
+                                             bool equalsToo) {
+    const char* n = name.data();
+    const qsizetype size = name.size();
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i)
+            if (n[i] != text[i] || isBreak(n[i]) || (equalsToo && n[i] == '=')) return false;
+        return true;
+    }
+    auto alike = [&](qsizetype at) {
+        quint64 x = 0;
+        quint64 y = 0;
+        std::memcpy(&x, n + at, 8);
+        std::memcpy(&y, text + at, 8);
+        return x == y && !holdsBreak(x) && !(equalsToo && bytesEqual(x, '='));
+    };
+    for (qsizetype at = 0; at + 8 < size; at += 8)
+        if (!alike(at)) return false;
+    return alike(size - 8);
+}
+
+// Copies `name` to `out` while it holds no line break, nor with `equalsToo` an "=", and tells
+// whether it did so to the end. Eight bytes at a time: a first save copies each of its keys
+// and values.
+[[gnu::always_inline]] inline bool copiedIfClean(char* out, QByteArrayView name, bool equalsToo) {
+    const char* n = name.data();
+    const qsizetype size = name.size();
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (isBreak(n[i]) || (equalsToo && n[i] == '=')) return false;
+            out[i] = n[i];
+        }
+        return true;
+    }
+    auto copy = [&](qsizetype at) {
+        quint64 x = 0;
+        std::memcpy(&x, n + at, 8);
+        std::memcpy(out + at, &x, 8);
+        return !holdsBreak(x) && !(equalsToo && bytesEqual(x, '='));
+    };
+    for (qsizetype at = 0; at + 8 < size; at += 8)
+        if (!copy(at)) return false;
+    return copy(size - 8);
+}
+
 } // namespace
 
 void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    if (writeQuickly(section, key, value)) {
+        changed_ = true;
+        return;
+    }
     const QByteArrayView sectionName = trimmedBlanks(section);
     const QByteArrayView keyName = trimmedBlanks(key);
     // A UTF-8 file holds names and values converted; others hold the bytes as given.
@@ -47,9 +114,47 @@ void ProfileFile::write(QByteArrayView section, QByteArrayView key, QByteArrayVi
         addWrite(sectionName, keyName, value);
 }
 
+// The usual writes of a save, told and made in a pass over the key and one over the value:
+// into the section being merged, with names as given that the file holds as they are and a
+// value without quotes. Any other write takes the full way, which would do the same.
+bool ProfileFile::writeQuickly(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    if (utf8_ || !pending_.empty() || !merge_.active || key.isEmpty() || isBlank(key.front()) ||
+        isBlank(key.back()) || key.front() == '[' || key.front() == ';' || needsQuotes(value) ||
+        section.size() != merge_.section.size() ||
+        std::memcmp(section.data(), merge_.section.constData(), size_t(section.size())) != 0)
+        return false;
+    return merge_.adding ? addLine(key, value) : keepsNextLine(key, value);
+}
+
+// Whether the next key line of the section holds the key and the value already: a re-save.
+bool ProfileFile::keepsNextLine(QByteArrayView key, QByteArrayView value) {
+    const char* d = text_.constData();
+    const qsizetype size = text_.size();
+    const qsizetype equals = merge_.next + key.size();
+    const qsizetype end = equals + 1 + value.size();
+    if (end > size || d[equals] != '=' || (end < size && !isBreak(d[end]))) return false;
+    if (!spelledAt(d + merge_.next, key, true) || !spelledAt(d + equals + 1, value, false))
+        return false;
+    merge_.next = lineEndingAt(d, size, merge_.next, end).next;
+    return true;
+}
+
+// Adds the line to the section the merge adds, unless the key or value cannot be held.
+bool ProfileFile::addLine(QByteArrayView key, QByteArrayView value) {
+    const qsizetype length = key.size() + value.size() + 3;
+    char* out = merged_.room(length);
+    if (!copiedIfClean(out, key, true) || !copiedIfClean(out + key.size() + 1, value, false))
+        return false;
+    out[key.size()] = '=';
+    std::memcpy(out + length - 2, "\r\n", 2);
+    merged_.grow(length);
+    return true;
+}
+
 void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
     // Names and values are single lines, and a key name ends at the first "=". A write that
-    // the merge takes names a section and a key that the file holds, which pass by nature.
+    // the merge puts on a key line names a section and a key that the file holds, which pass
+    // by nature; the merge checks the names of a section it adds.
     if (holdsBreak(value) || key.isEmpty() || key.front() == '[' || key.front() == ';') {
         refused_ = true;
         return;
@@ -66,6 +171,10 @@ void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArra
     if (pending_.size() == size_t(std::numeric_limits<qint32>::max()))
         applyPending(); // the writes of one apply are numbered in 31 bits
     changed_ = true;
+    if (pending_.empty()) {
+        pending_.reserve(expectedCount_);
+        pendingText_.reserve(expectedBytes_);
+    }
 
     PendingWrite& added = pending_.emplace_back();
     added.section = pendingSection(section);
@@ -80,8 +189,8 @@ void ProfileFile::addWrite(QByteArrayView section, QByteArrayView key, QByteArra
 }
 
 void ProfileFile::expectWrites(size_t count, size_t bytes) {
-    pending_.reserve(count);
-    pendingText_.reserve(bytes);
+    expectedCount_ = count;
+    expectedBytes_ = bytes;
 }
 
 qsizetype ProfileFile::pendingSection(QByteArrayView name) {
@@ -104,66 +213,115 @@ bool ProfileFile::mergeInOrder(QByteArrayView section, QByteArrayView key, QByte
     if ((!merge_.active || !sameName(section.data(), section.size(), merge_.section)) &&
         !startMergeSection(section))
         return false;
-    if (merge_.next == merge_.lines.size()) return false; // a key the section lacks
-    const MergeLine& line = merge_.lines[merge_.next];
+    const qsizetype valueLength = value.size() + (quoted ? 2 : 0);
+    if (merge_.adding) {
+        // The name does not come from the file: it must be one a key line can hold.
+        if (holdsBreak(key, true)) return false;
+        merged_.append(key);
+        merged_.append('=');
+        if (quoted) merged_.append('"');
+        merged_.append(value);
+        merged_.append(quoted ? "\"\r\n" : "\r\n", quoted ? 3 : 2);
+        return true;
+    }
+
     const char* d = text_.constData();
-    if (!sameName(d + line.nameBegin, line.nameEnd - line.nameBegin, key)) return false;
-    const qsizetype kept = (line.equals >= 0 ? line.equals + 1 : line.nameEnd) - mergedUpTo_;
-    merged_.append(d + mergedUpTo_, kept);
-    if (line.equals < 0) merged_.append('=');
-    if (quoted) merged_.append('"');
-    merged_.append(value);
-    if (quoted) merged_.append('"');
+    const qsizetype size = text_.size();
+    ParsedLine next;
+    for (qsizetype pos = merge_.next;; pos = next.line.next) {
+        if (pos == size) return false; // a key the section lacks
+        next = parseLine(d, size, pos);
+        if (next.key.begin >= 0) break;
+    }
+    const auto& [line, name] = next;
+    // The next section's header, or a key line that no write can name, ends the merge of the
+    // section; the write is then left to the pending writes, or refused.
+    if (d[name.begin] == '[' || !sameName(d + name.begin, name.end - name.begin, key)) return false;
+    merge_.next = line.next;
+
+    if (!copying_ && name.equals >= 0 && line.end - name.equals - 1 == valueLength) {
+        char* out = text_.data() + name.equals + 1;
+        if (quoted) *out++ = '"';
+        std::memcpy(out, value.data(), size_t(value.size()));
+        if (quoted) out[value.size()] = '"';
+    } else {
+        if (!copying_) startCopy();
+        const qsizetype kept = (name.equals >= 0 ? name.equals + 1 : name.end) - mergedUpTo_;
+        merged_.append(d + mergedUpTo_, kept);
+        if (name.equals < 0) merged_.append('=');
+        if (quoted) merged_.append('"');
+        merged_.append(value);
+        if (quoted) merged_.append('"');
+    }
     mergedUpTo_ = line.end;
-    ++merge_.next;
     return true;
 }
 
+// From here on the final text is built in merged_.
+void ProfileFile::startCopy() {
+    merged_ = TextBuffer(text_.size() + text_.size() / 8 + qsizetype(expectedBytes_) + 64);
+    merged_.append(text_.constData(), mergedUpTo_);
+    copying_ = true;
+}
+
 // Moves the merge on to the first section of the name, unless the merge has passed it
-// already. A section in which a key repeats is left to the pending writes: there a write
-// belongs to the key's first line, which the merge, going line by line, may have passed.
+// already. Unless each key is written once, a section in which a key repeats is left to the
+// pending writes: there a write belongs to the key's first line, which the merge, going
+// line by line, may have passed.
 bool ProfileFile::startMergeSection(QByteArrayView section) {
     const char* d = text_.constData();
     const qsizetype size = text_.size();
     qsizetype body = -1;
-    qsizetype end = size;
-    for (auto header = nextHeader(d, size, start_, start_); header;
+    for (auto header = nextHeader(d, size, start_, start_); header && body < 0;
          header = nextHeader(d, size, start_, header->body)) {
-        if (body >= 0) {
-            end = header->lineBegin;
-            break;
-        }
         if (sameName(d + header->nameBegin, header->nameEnd - header->nameBegin, section))
             body = header->body;
     }
+    if (body < 0) return startAddedSection(section);
     if (body < mergedUpTo_) return false;
-
-    std::vector<MergeLine> lines;
-    lines.reserve(size_t(std::count(d + body, d + end, '\n')) + 1);
-    for (qsizetype pos = body; pos < end;) {
-        const auto [line, name] = parseLine(d, end, pos);
-        if (name.begin >= 0) lines.push_back({name.begin, name.end, name.equals, line.end});
-        pos = line.next;
+    if (!distinctKeys_) {
+        const auto next = nextHeader(d, size, start_, body);
+        if (!keysDistinct(d, body, next ? next->lineBegin : size)) return false;
     }
-    if (!keysDistinct(d, lines)) return false;
 
-    if (!merge_.active) {
-        merged_ = TextBuffer(size + size / 8 + 64);
-        merge_.active = true;
-    }
+    merge_.active = true;
+    merge_.adding = false;
     merge_.section = section.toByteArray();
-    merge_.lines = std::move(lines);
-    merge_.next = 0;
+    merge_.next = body;
+    return true;
+}
+
+// Adds a section the file lacks at its end, as the pending writes would: its keys, each
+// written once, follow as they come.
+bool ProfileFile::startAddedSection(QByteArrayView section) {
+    if (!distinctKeys_ || holdsBreak(section)) return false;
+    for (const QByteArray& added : addedSections_)
+        if (sameName(added.constData(), added.size(), section)) return false;
+    if (!copying_) startCopy();
+    merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
+    mergedUpTo_ = text_.size();
+    if (merged_.size() > start_ && !isBreak(merged_.back())) merged_.append("\r\n", 2);
+    merged_.append('[');
+    merged_.append(section);
+    merged_.append("]\r\n", 3);
+    addedSections_.append(section.toByteArray());
+
+    merge_.active = true;
+    merge_.adding = true;
+    merge_.section = section.toByteArray();
     return true;
 }
 
 void ProfileFile::finishMerge() const {
-    if (!merge_.active) return;
-    merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
-    text_ = merged_.take();
+    if (copying_) {
+        merged_.append(text_.constData() + mergedUpTo_, text_.size() - mergedUpTo_);
+        text_ = merged_.take();
+        copying_ = false;
+        cacheValid_ = false;
+    }
     mergedUpTo_ = 0;
     merge_ = Merge();
-    cacheValid_ = false;
+    addedSections_.clear();
 }
 
 void ProfileFile::applyPending() const {

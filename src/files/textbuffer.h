@@ -25,6 +25,15 @@ class TextBuffer {
     void append(QByteArrayView text) { append(text.data(), text.size()); }
     void append(char c) { append(&c, 1); }
 
+    // Room for `length` bytes after the text, which grow() then makes part of it: a caller
+    // may write there and keep the text as it was.
+    char* room(qsizetype length) {
+        if (size_ + length > bytes_.size())
+            bytes_.resize(std::max(bytes_.size() * 2, size_ + length));
+        return bytes_.data() + size_;
+    }
+    void grow(qsizetype length) { size_ += length; }
+
     // The text, leaving the buffer empty.
     QByteArray take() {
         bytes_.resize(size_);

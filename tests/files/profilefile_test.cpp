@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <array>
 #include <random>
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndUtf8, ValueRoundTrip,
 
 TEST_F(ProfileFileTest, NameThatCannotBeHeldIsRefusedAndNothingWritten) {
     // Each comes after a write that the file's order takes, and names a key that could follow.
-    const QByteArray before = "[S]\r\na=1\r\nb=2\r\n";
+    const QByteArray before = "[S]\r\na=1\r\nb=2=y\r\n";
     const std::array<const char*, 2> badNames[] = {{"S", "b=2"},  {"S", "[b"},  {"S", ";b"},
                                                    {"S", ""},     {"S", " "},   {"S", "b\n"},
                                                    {"S", "b\rc"}, {"S\n", "b"}, {"S\rT", "b"}};
@@ -251,22 +252,56 @@ TEST_F(ProfileFileTest, NameThatCannotBeHeldIsRefusedAndNothingWritten) {
         EXPECT_TRUE(file.commit().has_value()) << section << " / " << key;
         EXPECT_EQ(readBytes(path("f.ini")), before);
     }
+    // The same in a section the file lacks, for a handle told that each key is written once.
+    for (const auto& [section, key] : badNames) {
+        ProfileFile file(path("f.ini"));
+        file.expectDistinctKeys();
+        file.write("N", "a", "x");
+        file.write(QByteArray(section).replace('S', 'N'), key, "y");
+        EXPECT_TRUE(file.commit().has_value()) << section << " / " << key;
+        EXPECT_EQ(readBytes(path("f.ini")), before);
+    }
+}
+
+TEST_F(ProfileFileTest, RefusedWriteLeavesTheNextOneItsLine) {
+    // The file repeats a key: a write after a refused one still belongs to its first line,
+    // also for a handle told that each key is written once.
+    writeBytes(path("f.ini"), "[S]\r\na=1\r\nb=2\r\nb=3\r\n");
+    for (const bool distinct : {false, true}) {
+        ProfileFile file(path("f.ini"));
+        if (distinct) file.expectDistinctKeys();
+        file.write("S", "a", "x");
+        file.write("S", "c=d", "refused");
+        file.write("S", "b", "y");
+        using Entries = QList<std::pair<QByteArray, QByteArray>>;
+        EXPECT_EQ(file.entries("S"), (Entries{{"a", "x"}, {"b", "y"}})) << distinct;
+        EXPECT_TRUE(file.commit().has_value());
+    }
 }
 
 TEST_F(ProfileFileTest, ValueWithLineBreakIsRefusedAndNothingWritten) {
     const QByteArray before = "[S]\r\nk=old\r\n";
     writeBytes(path("f.ini"), before);
-    for (const QByteArray value : {QByteArray("a\r\nb"), QByteArray("a\nb"), QByteArray("a\r")}) {
-        ProfileFile file(path("f.ini"));
-        file.write("S", "k", "fine");
-        file.write("S", "other", value);
-        EXPECT_EQ(file.commit(), "Unable to write to " + QDir::toNativeSeparators(path("f.ini")));
-        EXPECT_EQ(readBytes(path("f.ini")), before);
+    for (const QByteArray value : {QByteArray("a\r\nb"), QByteArray("a\nb"), QByteArray("a\r"),
+                                   QByteArray("a long value\n over a line")}) {
+        for (const bool distinct : {false, true}) {
+            ProfileFile file(path("f.ini"));
+            if (distinct) file.expectDistinctKeys();
+            file.write("S", "k", "fine");
+            file.write("S", "other", value);
+            EXPECT_EQ(file.commit(),
+                      "Unable to write to " + QDir::toNativeSeparators(path("f.ini")));
+            EXPECT_EQ(readBytes(path("f.ini")), before);
+        }
     }
-    ProfileFile fresh(path("fresh.ini"));
-    fresh.write("S", "k", "two\nlines");
-    EXPECT_TRUE(fresh.commit().has_value());
-    EXPECT_FALSE(QFileInfo::exists(path("fresh.ini")));
+    for (const bool distinct : {false, true}) {
+        ProfileFile fresh(path("fresh.ini"));
+        if (distinct) fresh.expectDistinctKeys();
+        fresh.write("S", "k", "fine");
+        fresh.write("S", "l", "a long value\n over a line");
+        EXPECT_TRUE(fresh.commit().has_value());
+        EXPECT_FALSE(QFileInfo::exists(path("fresh.ini")));
+    }
 }
 
 // Places where no file can be written, each beside a regular file that must survive.
@@ -488,26 +523,55 @@ const WriteSequence WriteSequences[] = {
      "[S]\r\na=1",
      {{"S", "a", "x"}, {"N", "n", "1"}, {"S", "a", "y"}},
      "[S]\r\na=y\r\n[N]\r\nn=1\r\n"},
+    {"NewSectionsAndKeysAfterTheLastLine",
+     "[S]\r\na=1",
+     {{"S", "a", "x"}, {"N", "n", " 1 "}, {"T", "t", "2"}, {"n", "M", "3"}, {"S", "b", "y"}},
+     "[S]\r\na=x\r\nb=y\r\n[N]\r\nn=\" 1 \"\r\nM=3\r\n[T]\r\nt=2\r\n"},
+    {"ValuesWrittenAgainAsTheyStand",
+     "[S]\r\na=1\r\nB=\" 2 \"\r\nc=x=y\r\n; note\r\nd=\r\n[T]\r\nt=x",
+     {{"S", "a", "1"}, {"S", "b", " 2 "}, {"S", "c", "x=y"}, {"S", "d", ""}, {"T", "t", "x"}},
+     "[S]\r\na=1\r\nB=\" 2 \"\r\nc=x=y\r\n; note\r\nd=\r\n[T]\r\nt=x"},
+    {"ValuesOfNewLengths",
+     "[S]\r\na=1\r\nb\r\nc=3\r\n",
+     {{"S", "a", "2"}, {"S", "b", "2"}, {"S", "c", "33"}},
+     "[S]\r\na=2\r\nb=2\r\nc=33\r\n"},
 };
+
+// Whether the writes name no key of a section twice, as a handle told so may rely on.
+template <typename Writes> bool eachKeyOnce(const Writes& writes) {
+    QSet<QByteArray> seen;
+    for (const auto& [section, key, value] : writes) {
+        const QByteArray name =
+            QByteArray(section).trimmed().toLower() + '\n' + QByteArray(key).trimmed().toLower();
+        if (seen.contains(name)) return false;
+        seen.insert(name);
+    }
+    return true;
+}
 
 class WriteSequenceTest : public TempDirTest,
                           public ::testing::WithParamInterface<WriteSequence> {};
 
 TEST_P(WriteSequenceTest, GivesWhatOnePassGives) {
     const WriteSequence& c = GetParam();
-    writeBytes(path("f.ini"), c.before);
-    ProfileFile file(path("f.ini"));
-    for (const auto& [section, key, value] : c.writes)
-        file.write(section, key, value);
-    ASSERT_EQ(file.commit(), std::nullopt);
-    EXPECT_EQ(readBytes(path("f.ini")), c.after);
+    for (const bool distinct : {false, true}) {
+        if (distinct && !eachKeyOnce(c.writes)) continue;
+        writeBytes(path("f.ini"), c.before);
+        ProfileFile file(path("f.ini"));
+        if (distinct) file.expectDistinctKeys();
+        for (const auto& [section, key, value] : c.writes)
+            file.write(section, key, value);
+        ASSERT_EQ(file.commit(), std::nullopt);
+        EXPECT_EQ(readBytes(path("f.ini")), c.after) << (distinct ? "keys written once" : "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, WriteSequenceTest, ::testing::ValuesIn(WriteSequences),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Random small files and write sequences, half of them following the file's key lines: the
-// writes of one handle must give what a handle per write gives.
+// writes of one handle must give what a handle per write gives, also when told that each key
+// is written once where that holds.
 TEST_F(ProfileFileTest, WritesOfOneHandleGiveWhatAHandlePerWriteGives) {
     const char* const sections[] = {"S", "s", "T", " S ", "U"};
     const char* const keys[] = {"a", "A", "b", "c", "k1", "K1", " a", "d"};
@@ -537,19 +601,30 @@ TEST_F(ProfileFileTest, WritesOfOneHandleGiveWhatAHandlePerWriteGives) {
             if (random() % 6 == 0)
                 writes.append({pick(sections), pick(keys), random() % 4 ? "x" : " x "});
         }
+        if (round % 7 == 0) before.prepend("\xEF\xBB\xBF");
         writeBytes(path("one.ini"), before);
         writeBytes(path("each.ini"), before);
+        writeBytes(path("once.ini"), before);
+        const bool keysOnce = eachKeyOnce(writes);
         ProfileFile one(path("one.ini"));
+        ProfileFile once(path("once.ini"));
+        once.expectDistinctKeys();
         for (const auto& [s, k, v] : writes) {
             one.write(s, k, v);
+            if (keysOnce) once.write(s, k, v);
             ProfileFile each(path("each.ini"));
             each.write(s, k, v);
             ASSERT_EQ(each.commit(), std::nullopt);
         }
         ASSERT_EQ(one.commit(), std::nullopt);
+        ASSERT_EQ(once.commit(), std::nullopt);
         ASSERT_EQ(readBytes(path("one.ini")), readBytes(path("each.ini")))
             << "round " << round
             << ", file before: " << before.toPercentEncoding(" =;[]").constData();
+        if (keysOnce)
+            ASSERT_EQ(readBytes(path("once.ini")), readBytes(path("each.ini")))
+                << "keys written once, round " << round
+                << ", file before: " << before.toPercentEncoding(" =;[]").constData();
     }
 }
 
