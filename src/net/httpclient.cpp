@@ -53,8 +53,9 @@ qint64 curlMs(CURL* easy, CURLINFO info) {
     return us / 1000;
 }
 
-// curl reads up to a hundred buffers per event: small ones keep each turn of the event loop short.
-constexpr long BufferBytes = 32 * 1024;
+// What curl reads from the connection at a time: as much as its own command line reads, the
+// turn of the event loop being kept short by the pause below.
+constexpr long BufferBytes = 100 * 1024;
 // A fast server fills those buffers as quickly as curl reads them: past this much body in one
 // turn, curl pauses the transfer until the event loop has run.
 constexpr qsizetype TakenPerTurn = 512 * 1024;
