@@ -209,20 +209,18 @@ bool looksLikeCaptcha(const QString& lowerText) {
 // Whether an ASCII text holds one of `signs` (lowercase) in any letter case. Lowering a
 // string for each name and class on a page takes long; an ASCII text can be searched as it
 // is, and any other is said to hold one, for the caller's full check.
-bool mayHoldSign(QLatin1StringView ascii, std::initializer_list<const char*> signs) {
-    for (const char ch : ascii)
-        if (uchar(ch) >= 0x80) return true;
-    for (const char* sign : signs)
-        if (ascii.contains(QLatin1StringView(sign), Qt::CaseInsensitive)) return true;
-    return false;
+bool beyondAscii(char c) {
+    return uchar(c) >= 0x80;
+}
+bool beyondAscii(QChar c) {
+    return c.unicode() >= 0x80;
 }
 
-bool mayHoldSign(QStringView text, std::initializer_list<const char*> signs) {
-    for (const QChar ch : text)
-        if (ch.unicode() >= 0x80) return true;
-    for (const char* sign : signs)
-        if (text.contains(QLatin1StringView(sign), Qt::CaseInsensitive)) return true;
-    return false;
+template <typename Text> bool mayHoldSign(Text text, std::initializer_list<const char*> signs) {
+    if (std::any_of(text.begin(), text.end(), [](auto c) { return beyondAscii(c); })) return true;
+    return std::any_of(signs.begin(), signs.end(), [&](const char* sign) {
+        return text.contains(QLatin1StringView(sign), Qt::CaseInsensitive);
+    });
 }
 
 bool controlLooksLikeCaptcha(const QString& text) {

@@ -8,7 +8,7 @@
 #include <QTextCursor>
 
 #include "forms/pagedecode.h"
-#include "net/httpclient.h"
+#include "net/pagefetch.h"
 #include "shell/browser.h"
 #include "shell/messages.h"
 
@@ -192,38 +192,36 @@ void ReplyViewer::startImageLoad(const QUrl& url) {
         waiting_.append(url);
         return;
     }
-    auto* client = new HttpClient(this);
-    client->setFollowsRedirects(true);
-    loading_.insert(client, ImageLoad{url, {}});
-    connect(client, &HttpClient::dataReceived, this,
-            [this, client](const QByteArray& piece) { loading_[client].bytes += piece; });
-    connect(client, &HttpClient::finished, this, [this, client] { imageArrived(client); });
-    client->start(HttpClient::Method::Get, url);
+    auto* fetch = new PageFetch(this);
+    loading_.insert(fetch, url);
+    connect(fetch, &PageFetch::fetched, this, [this, fetch] { imageArrived(fetch, true); });
+    connect(fetch, &PageFetch::failed, this, [this, fetch] { imageArrived(fetch, false); });
+    fetch->start(url, nullptr);
 }
 
-void ReplyViewer::imageArrived(HttpClient* client) {
-    client->disconnect(this);
-    client->deleteLater();
-    const ImageLoad load = loading_.take(client);
+void ReplyViewer::imageArrived(PageFetch* fetch, bool fetched) {
+    fetch->disconnect(this);
+    fetch->deleteLater();
+    const QUrl url = loading_.take(fetch);
     if (!waiting_.isEmpty()) startImageLoad(waiting_.takeFirst());
-    if (client->failure()) return;
-    const QImage image = QImage::fromData(load.bytes);
+    if (!fetched) return;
+    const QImage image = QImage::fromData(fetch->page().body);
     if (image.isNull()) return;
-    images_.insert(load.url, image);
+    images_.insert(url, image);
     // The document holds the placeholder for this address; swap it and lay out anew.
-    document()->addResource(QTextDocument::ImageResource, load.url, image);
+    document()->addResource(QTextDocument::ImageResource, url, image);
     document()->markContentsDirty(0, document()->characterCount());
     viewport()->update();
 }
 
 void ReplyViewer::abortImageLoads() {
     waiting_.clear();
-    const auto clients = loading_.keys();
+    const auto fetches = loading_.keys();
     loading_.clear();
-    for (HttpClient* client : clients) {
-        client->disconnect(this);
-        client->cancel();
-        client->deleteLater();
+    for (PageFetch* fetch : fetches) {
+        fetch->disconnect(this);
+        fetch->cancel();
+        fetch->deleteLater();
     }
 }
 

@@ -7,7 +7,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-class HttpClient;
+class PageFetch;
 
 class ReplyViewer : public QTextBrowser {
     Q_OBJECT
@@ -42,18 +42,13 @@ class ReplyViewer : public QTextBrowser {
     void noteCutOff(qsizetype shownBytes, qsizetype wholeBytes);
     void openLink(const QUrl& link);
     void startImageLoad(const QUrl& url);
-    void imageArrived(HttpClient* client);
+    void imageArrived(PageFetch* fetch, bool fetched);
     void abortImageLoads();
-
-    struct ImageLoad {
-        QUrl url;
-        QByteArray bytes;
-    };
 
     QUrl baseUrl_;
     // Every image asked for on this page; a null image marks one that could not be had.
     QHash<QUrl, QImage> images_;
-    QHash<HttpClient*, ImageLoad> loading_;
+    QHash<PageFetch*, QUrl> loading_;
     // Images beyond the connections open at once wait their turn, as in a browser.
     QList<QUrl> waiting_;
 };
