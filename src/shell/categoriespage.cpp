@@ -49,6 +49,11 @@ QSize rowsSize() {
 
 } // namespace
 
+int CategoryTranslationsPage::contentWidth() {
+    const QScrollArea probe;
+    return qMax(PageParts::contentWidth(), areaWidthFor(probe, rowsSize().width()));
+}
+
 CategoryTranslationsPage::CategoryTranslationsPage(QWidget* parent)
     : QWidget(parent), rowsArea_(new QScrollArea) {
     auto* standIn = new QWidget;
@@ -63,7 +68,6 @@ CategoryTranslationsPage::CategoryTranslationsPage(QWidget* parent)
     // The area is as wide as its rows need, so no label is ever cut off sideways,
     // and the page grows with it.
     rowsArea_->setMinimumSize(areaWidthFor(*rowsArea_, standIn->width()), RowsHeight);
-    contentWidth_ = qMax(PageParts::contentWidth(), rowsArea_->minimumWidth());
 
     auto* layout = new QVBoxLayout(this);
     const int m = PageParts::PageMargin;
@@ -77,7 +81,7 @@ CategoryTranslationsPage::CategoryTranslationsPage(QWidget* parent)
          "Example:  if the user seects a category of 'Automotive => Audio', but this engine's "
          "cosest matching category is 'Automobile', you would enter the following: Automotive "
          "=> Audio=Automobiles."},
-        contentWidth_));
+        contentWidth()));
     layout->addWidget(rowsArea_, 1);
 }
 

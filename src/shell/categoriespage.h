@@ -16,8 +16,9 @@ class CategoryTranslationsPage : public QWidget {
   public:
     explicit CategoryTranslationsPage(QWidget* parent = nullptr);
 
-    // Room for the contents of a page: the rows may need more than the given size.
-    int contentWidth() const { return contentWidth_; }
+    // Room for the contents of a page: the rows may need more than the given size. The
+    // other pages take the same width, so it is known without building this page.
+    static int contentWidth();
 
     // The box of the row for a category index from 0 to 142; builds the rows if need be.
     QLineEdit* box(int index);
@@ -31,6 +32,5 @@ class CategoryTranslationsPage : public QWidget {
     void buildRows();
 
     QScrollArea* rowsArea_;
-    int contentWidth_ = 0;
     std::array<QLineEdit*, Categories::Count> boxes_{};
 };

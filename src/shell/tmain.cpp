@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "engines/catalogue.h"
 #include "engines/lengine.h"
 #include "engines/saveengine.h"
@@ -33,6 +35,7 @@
 #include "shell/testview/exchangeview.h"
 #include "shell/fieldspage.h"
 #include "shell/newengines/newengineswindow.h"
+#include "shell/pageslot.h"
 #include "shell/guard.h"
 #include "shell/help/help.h"
 #include "shell/messages.h"
@@ -115,18 +118,6 @@ bool isUserFocusMove(Qt::FocusReason reason) {
            reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
-// The editor's pages keep the layout they have at the starting size: in a larger window they
-// stay in the top left corner; only the Create / Test page, with the reply, grows.
-QWidget* pinnedTopLeft(QWidget* page) {
-    auto* holder = new QWidget;
-    auto* layout = new QGridLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->setRowStretch(1, 1);
-    layout->setColumnStretch(1, 1);
-    return holder;
-}
-
 // Sets a combo box's text whole, keeping the list's pick in step with it.
 void setComboText(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -141,15 +132,19 @@ Tmain::Tmain(QWidget* parent)
 
     pages_ = new PageControl(this);
     // The category rows decide how wide the pages must be for the platform's font.
-    categories_ = new CategoryTranslationsPage;
-    const int width = categories_->contentWidth();
+    const int width = CategoryTranslationsPage::contentWidth();
     engineData_ = new EngineDataPage(width);
-    fields_ = new FieldTranslationsPage(width);
-    createTest_ = new CreateTestPage;
-    pages_->addTab(pinnedTopLeft(engineData_), "Engine Data");
-    pages_->addTab(pinnedTopLeft(fields_), "Field Translations");
-    pages_->addTab(pinnedTopLeft(categories_), "Category Translations");
-    pages_->addTab(createTest_, "Create / Test");
+    using Placing = PageSlot::Placing;
+    fieldsSlot_ = new PageSlot(Placing::Pinned, [this, width] { return buildFieldsPage(width); });
+    categoriesSlot_ = new PageSlot(Placing::Pinned, [this] {
+        categories_ = new CategoryTranslationsPage;
+        return categories_;
+    });
+    createTestSlot_ = new PageSlot(Placing::Growing, [this] { return buildCreateTestPage(); });
+    pages_->addTab(new PageSlot(Placing::Pinned, engineData_), "Engine Data");
+    pages_->addTab(fieldsSlot_, "Field Translations");
+    pages_->addTab(categoriesSlot_, "Category Translations");
+    pages_->addTab(createTestSlot_, "Create / Test");
     pages_->setCurrentIndex(0);
 
     aeenginename = engineData_->aeenginename;
@@ -160,16 +155,6 @@ Tmain::Tmain(QWidget* parent)
     aecharset = engineData_->aecharset;
     aesession = engineData_->aesession;
     aefresh = engineData_->aefresh;
-    extralist = fields_->extralist;
-    Label178 = createTest_->Label178;
-    btn1 = createTest_->btn1;
-    btn2 = createTest_->btn2;
-    btn3 = createTest_->btn3;
-    btn4 = createTest_->btn4;
-    ExplorerButton1 = createTest_->ExplorerButton1;
-    ComboBox1 = createTest_->ComboBox1;
-    Led = createTest_->Led;
-    viewer = createTest_->viewer;
 
     // The page control keeps its size when the window is resized; it is only made
     // larger than the given size where the platform's font needs the room.
@@ -203,27 +188,56 @@ Tmain::Tmain(QWidget* parent)
         actionReadForm->setEnabled(!running);
     });
 
+    connect(qApp, &QApplication::focusChanged, this, &Tmain::focusChanged);
+    qApp->installEventFilter(this);
+    // The menu commands press the Create / Test page's buttons, which come with the page.
+    for (const auto& [button, action] :
+         {std::pair{&Tmain::btn2, actionLoadEngine}, {&Tmain::btn3, actionSaveEngine},
+          {&Tmain::btn4, actionDeleteEngine}, {&Tmain::btn1, actionTestEngine},
+          {&Tmain::ExplorerButton1, actionCancelTest}})
+        connect(action, &QAction::triggered, this, [this, button = button] {
+            createTestPage();
+            (this->*button)->click();
+        });
+    // No test can run before the page is there.
+    actionCancelTest->setEnabled(false);
+
+    PageParts::liftLengthLimits(this);
+    resize(minimumSizeHint().expandedTo(QSize(602, 424)));
+    PageParts::centerOnScreen(this);
+}
+
+FieldTranslationsPage* Tmain::buildFieldsPage(int width) {
+    fields_ = new FieldTranslationsPage(width);
+    extralist = fields_->extralist;
+    PageParts::liftLengthLimits(fields_);
+    return fields_;
+}
+
+CreateTestPage* Tmain::buildCreateTestPage() {
+    createTest_ = new CreateTestPage;
+    Label178 = createTest_->Label178;
+    btn1 = createTest_->btn1;
+    btn2 = createTest_->btn2;
+    btn3 = createTest_->btn3;
+    btn4 = createTest_->btn4;
+    ExplorerButton1 = createTest_->ExplorerButton1;
+    ComboBox1 = createTest_->ComboBox1;
+    Led = createTest_->Led;
+    viewer = createTest_->viewer;
+    PageParts::liftLengthLimits(createTest_);
+
     connect(btn2, &QToolButton::clicked, this, [this] { guarded(this, [this] { loadEngine(); }); });
     connect(btn3, &QToolButton::clicked, this, [this] { guarded(this, [this] { saveEngine(); }); });
     connect(btn4, &QToolButton::clicked, this,
             [this] { guarded(this, [this] { deleteEngine(); }); });
-
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &Tmain::loadSiteProfile);
     connect(ComboBox1, &QComboBox::textActivated, this, &Tmain::loadSiteProfile);
-    connect(qApp, &QApplication::focusChanged, this, &Tmain::focusChanged);
-    qApp->installEventFilter(this);
 
-    engineTest_ =
-        new TestEngineBinding({this, baseDir_, [this] { return saveEditor(); }, &siteLoader_, &record_},
-                       {ComboBox1,
-                        aeenginename,
-                        aeaction,
-                        aemethod,
-                        btn1,
-                        ExplorerButton1,
-                        {btn2, btn3, btn4},
-                        Led,
-                        viewer});
+    engineTest_ = new TestEngineBinding(
+        {this, baseDir_, [this] { return saveEditor(); }, &siteLoader_, &record_},
+        {ComboBox1, aeenginename, aeaction, aemethod, btn1, ExplorerButton1, {btn2, btn3, btn4},
+         Led, viewer});
     connect(btn1, &QToolButton::clicked, this, [this] { guarded(this, [this] { testEngine(); }); });
     createTest_->exchangeView->setHistory(&engineTest_->run()->history());
     connect(engineTest_->run(), &EngineTest::historyChanged, createTest_->exchangeView,
@@ -232,14 +246,25 @@ Tmain::Tmain(QWidget* parent)
             [this] { guarded(this, [this] { engineTest_->cancelTest(); }); });
     for (const auto& [button, action] :
          {std::pair{btn2, actionLoadEngine}, {btn3, actionSaveEngine}, {btn4, actionDeleteEngine},
-          {btn1, actionTestEngine}, {ExplorerButton1, actionCancelTest}}) {
+          {btn1, actionTestEngine}, {ExplorerButton1, actionCancelTest}})
         new EnabledMirror(button, action);
-        connect(action, &QAction::triggered, button, &QToolButton::click);
-    }
+    if (siteNames_) showSiteNames(*std::exchange(siteNames_, std::nullopt));
+    return createTest_;
+}
 
-    PageParts::liftLengthLimits(this);
-    resize(minimumSizeHint().expandedTo(QSize(602, 424)));
-    PageParts::centerOnScreen(this);
+FieldTranslationsPage& Tmain::fieldsPage() {
+    fieldsSlot_->build();
+    return *fields_;
+}
+
+CategoryTranslationsPage& Tmain::categoriesPage() {
+    categoriesSlot_->build();
+    return *categories_;
+}
+
+CreateTestPage& Tmain::createTestPage() {
+    createTestSlot_->build();
+    return *createTest_;
 }
 
 Tengineload& Tmain::engineLoadDialog() {
@@ -305,10 +330,11 @@ void Tmain::buildMenus() {
 }
 
 QString Tmain::engineLabel() const {
-    return Label178->text();
+    return Label178 ? Label178->text() : EditorTexts::NoEngine;
 }
 
 void Tmain::setEngineLabel(const QString& text) {
+    createTestPage();
     Label178->setText(text);
     // The label shows two lines at most; a name cut off there is shown whole on hover.
     const QRect needed = Label178->fontMetrics().boundingRect(
@@ -336,15 +362,17 @@ std::optional<EngineDefinition> Tmain::readEditor(QString* badBox) const {
     takeBox(aeurl, engine.addUrl);
     take(aemethod->currentText(), PageParts::labelFor(aemethod), engine.method);
     takeBox(aeaction, engine.action);
-    for (int f = 0; f < StandardFieldCount; ++f)
-        takeBox(fields_->box(static_cast<StandardField>(f)), engine.fields[f]);
-    // Rows not built yet hold nothing.
-    if (categories_->rowsBuilt())
+    // Pages and rows not built yet hold nothing.
+    if (fields_) {
+        for (int f = 0; f < StandardFieldCount; ++f)
+            takeBox(fields_->box(static_cast<StandardField>(f)), engine.fields[f]);
+        for (int row = 0; row < extralist->count(); ++row)
+            take(extralist->item(row)->text(), FieldTranslationsPage::ExtraFieldsLabel,
+                 engine.extraFields.emplace_back());
+    }
+    if (categories_ && categories_->rowsBuilt())
         for (int index = 0; index < Categories::Count; ++index)
             takeBox(categories_->box(index), engine.categories[index]);
-    for (int row = 0; row < extralist->count(); ++row)
-        take(extralist->item(row)->text(), FieldTranslationsPage::ExtraFieldsLabel,
-             engine.extraFields.emplace_back());
     take(aecharset->currentText().trimmed(), PageParts::labelFor(aecharset),
          engine.options.charset);
     engine.options.openAddPageFirst = aesession->isChecked();
@@ -360,10 +388,12 @@ void Tmain::fillEditor(const EngineDefinition& engine) {
     aeurl->setText(fromCp1252(engine.addUrl));
     setComboText(aemethod, fromCp1252(engine.method));
     aeaction->setText(fromCp1252(engine.action));
+    FieldTranslationsPage& fields = fieldsPage();
     for (int f = 0; f < StandardFieldCount; ++f)
-        fields_->box(static_cast<StandardField>(f))->setText(fromCp1252(engine.fields[f]));
+        fields.box(static_cast<StandardField>(f))->setText(fromCp1252(engine.fields[f]));
+    CategoryTranslationsPage& categories = categoriesPage();
     for (int index = 0; index < Categories::Count; ++index)
-        categories_->box(index)->setText(fromCp1252(engine.categories[index]));
+        categories.box(index)->setText(fromCp1252(engine.categories[index]));
     extralist->clear();
     for (const QByteArray& entry : engine.extraFields)
         extralist->addItem(fromCp1252(entry));
@@ -382,9 +412,10 @@ void Tmain::clearAllFields() {
     aeurl->clear();
     setComboText(aemethod, QString());
     aeaction->clear();
-    for (int f = 0; f < StandardFieldCount; ++f)
-        fields_->box(static_cast<StandardField>(f))->clear();
-    if (categories_->rowsBuilt())
+    if (fields_)
+        for (int f = 0; f < StandardFieldCount; ++f)
+            fields_->box(static_cast<StandardField>(f))->clear();
+    if (categories_ && categories_->rowsBuilt())
         for (int index = 0; index < Categories::Count; ++index)
             categories_->box(index)->clear();
     setComboText(aecharset, QString());
@@ -414,11 +445,18 @@ void Tmain::fillSiteBox() {
     ProfileList list = readProfileList(baseDir_);
     if (!list.error.isEmpty()) throw UserError(list.error);
     if (list.names.isEmpty() && !QFileInfo::exists(profileListPath(baseDir_))) return;
+    if (createTest_)
+        showSiteNames(std::move(list.names));
+    else
+        siteNames_ = std::move(list.names);
+}
+
+void Tmain::showSiteNames(QStringList names) {
     // Filling the list must not change the text the user sees in the box. The pick is found
     // in the list itself: asking the model would wrap every name in a variant.
     const QString text = ComboBox1->currentText();
-    const int pick = int(list.names.indexOf(text));
-    createTest_->setSiteNames(std::move(list.names));
+    const int pick = int(names.indexOf(text));
+    createTest_->setSiteNames(std::move(names));
     ComboBox1->setCurrentIndex(pick);
     ComboBox1->setEditText(text);
 }
@@ -454,7 +492,7 @@ void Tmain::focusChanged(QWidget* old, QWidget* now) {
     // Only the user's own move into a box of the page: a page switch that carries the focus
     // along (as an accessibility client's "press" on a tab does) is none, and neither is
     // reaching one of the command buttons with Tab.
-    if (!isUserFocusMove(lastFocusReason_)) return;
+    if (!isUserFocusMove(lastFocusReason_) || !createTest_) return;
     const bool commandButton = qobject_cast<QToolButton*>(now) &&
                                now->parentWidget() == btn2->parentWidget();
     if (createTest_->isAncestorOf(now) && !commandButton && !createTest_->isAncestorOf(old))

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,7 @@ class CreateTestPage;
 class EngineDataPage;
 class TestEngineBinding;
 class FieldTranslationsPage;
+class PageSlot;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -44,8 +46,11 @@ class Tmain : public QMainWindow {
     const Tsiteload& siteLoader() const { return siteLoader_; }
     // Built the first time it is needed: start-up does not show it.
     Tengineload& engineLoadDialog();
-    // Its rows are built the first time it is shown or a box is asked for.
-    CategoryTranslationsPage& categoriesPage() { return *categories_; }
+    // The pages after the first are built the first time they are shown or asked for; the
+    // category rows, the first time they are shown or a box is asked for.
+    FieldTranslationsPage& fieldsPage();
+    CategoryTranslationsPage& categoriesPage();
+    CreateTestPage& createTestPage();
 
     QString engineLabel() const;
     void setEngineLabel(const QString& text);
@@ -74,9 +79,12 @@ class Tmain : public QMainWindow {
 
   private:
     void buildMenus();
+    FieldTranslationsPage* buildFieldsPage(int width);
+    CreateTestPage* buildCreateTestPage();
     // Saves the editor as it stands; the message when it cannot be saved.
     std::optional<QString> saveEditor();
     void fillSiteBox();
+    void showSiteNames(QStringList names);
     void loadSiteProfile(const QString& text);
     void focusChanged(QWidget* old, QWidget* now);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,11 +110,17 @@ class Tmain : public QMainWindow {
 
     QTabWidget* pages_;
     EngineDataPage* engineData_;
-    FieldTranslationsPage* fields_;
-    CategoryTranslationsPage* categories_;
-    CreateTestPage* createTest_;
+    PageSlot* fieldsSlot_;
+    PageSlot* categoriesSlot_;
+    PageSlot* createTestSlot_;
+    // Null until built.
+    FieldTranslationsPage* fields_ = nullptr;
+    CategoryTranslationsPage* categories_ = nullptr;
+    CreateTestPage* createTest_ = nullptr;
+    // The site box's list, read when the window is first shown, until the box is built.
+    std::optional<QStringList> siteNames_;
 
-    // The named controls of the pages.
+    // The named controls of the pages; those of a page not built yet are null.
     QLineEdit* aeenginename;
     QLineEdit* aeurl;
     QComboBox* aemethod;
@@ -115,16 +129,16 @@ class Tmain : public QMainWindow {
     QComboBox* aecharset;
     QCheckBox* aesession;
     QLineEdit* aefresh;
-    QListWidget* extralist;
-    QLabel* Label178;
-    QToolButton* btn1;
-    QToolButton* btn2;
-    QToolButton* btn3;
-    QToolButton* btn4;
-    QToolButton* ExplorerButton1;
-    QComboBox* ComboBox1;
-    StatusLed* Led;
-    ReplyViewer* viewer;
+    QListWidget* extralist = nullptr;
+    QLabel* Label178 = nullptr;
+    QToolButton* btn1 = nullptr;
+    QToolButton* btn2 = nullptr;
+    QToolButton* btn3 = nullptr;
+    QToolButton* btn4 = nullptr;
+    QToolButton* ExplorerButton1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    StatusLed* Led = nullptr;
+    ReplyViewer* viewer = nullptr;
 
     QAction* actionLoadEngine;
     QAction* actionSaveEngine;

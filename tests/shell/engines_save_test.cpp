@@ -245,7 +245,7 @@ TEST_F(SaveTest, LongValuesLoadAndSaveWhole) {
 
 TEST_F(SaveTest, NoBoxLimitsWhatIsTyped) {
     TExtraFields addDialog(&window());
-    window().categoriesPage().box(0); // the category rows are built on first use
+    buildPages();
     QList<QLineEdit*> edits = window().findChildren<QLineEdit*>();
     edits += window().engineLoadDialog().findChildren<QLineEdit*>();
     edits += addDialog.findChildren<QLineEdit*>();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <tuple>
 
+#include "shell/createtestpage.h"
 #include "shell/engineloaddialog.h"
 #include "shell/help/help.h"
 #include "shell/help/helpwindow.h"
@@ -42,8 +43,13 @@ class MainWindowHelpTest : public ::testing::Test {
 
     // Brings the control's page to the front, focuses it and presses F1 where the focus is.
     void pressF1In(const char* name) {
-        // The category rows are built on first use, through the page's accessor.
-        if (!window->findChild<QWidget*>(QLatin1String(name))) window->categoriesPage().box(0);
+        // The pages behind the first and the category rows are built on first use, through
+        // the window's accessors.
+        if (!window->findChild<QWidget*>(QLatin1String(name))) {
+            window->fieldsPage();
+            window->categoriesPage().box(0);
+            window->createTestPage();
+        }
         auto* control = window->findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(control, nullptr) << name;
         for (QWidget* w = control; w->parentWidget(); w = w->parentWidget()) {
@@ -93,7 +99,7 @@ TEST_F(MainWindowHelpTest, F1OnTheNewerControlsOpensTheirOwnPages) {
     for (const auto& [name, topic, title] : cases) {
         SCOPED_TRACE(name);
         if (std::string(name) == "testList" || std::string(name) == "exchangeText")
-            window->findChild<QTabWidget*>("replyTabs")->setCurrentIndex(1);
+            window->createTestPage().replyTabs->setCurrentIndex(1);
         pressF1In(name);
         EXPECT_EQ(shownPage(), helpTopicUrl(topic));
         ASSERT_NE(existingHelpWindow(), nullptr);

@@ -72,7 +72,10 @@ QStringList shownTexts(QWidget* page) {
 
 class PagesTest : public EditorTest {
   protected:
-    QWidget* page(Page which) { return pages()->widget(which); }
+    QWidget* page(Page which) {
+        buildPages();
+        return pages()->widget(which);
+    }
     void bringToFront(Page which) {
         pages()->setCurrentIndex(which);
         QApplication::processEvents();

@@ -47,15 +47,14 @@ TEST_F(StartupTest, WithoutSiteStoreTheSiteBoxOffersNothingAndNothingIsReported)
     EXPECT_FALSE(QDir(workspace.filePath("data")).exists()) << "start-up writes nothing";
 }
 
-// Start-up builds only what it shows: the Load Engine Data dialog and the 143 category rows
-// wait until first needed, and then look as if they had been there all along.
+// Start-up builds only what it shows: the pages behind the first, the Load Engine dialog and
+// the 143 category rows wait until first needed, and then look as if they had been there all
+// along, in a window that keeps its size.
 TEST_F(StartupTest, WhatIsNotShownAtStartIsBuiltOnFirstUse) {
     Tmain& editor = showWindow();
     EXPECT_EQ(editor.findChild<Tengineload*>(), nullptr);
-    EXPECT_EQ(editor.findChild<QLineEdit*>("Edit17"), nullptr);
-    auto* area = editor.findChild<QScrollArea*>("categoryRows");
-    ASSERT_NE(area, nullptr);
-    const int widthBefore = area->minimumWidth();
+    for (const char* name : {"extralist", "categoryRows", "Edit17", "ComboBox1", "viewer"})
+        EXPECT_EQ(editor.findChild<QWidget*>(name), nullptr) << name;
     const QSize windowBefore = editor.size();
 
     pages()->setCurrentIndex(2);
@@ -63,12 +62,22 @@ TEST_F(StartupTest, WhatIsNotShownAtStartIsBuiltOnFirstUse) {
     ASSERT_NE(first, nullptr) << "showing the page builds its rows";
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->maxLength(), std::numeric_limits<int>::max());
-    // The width found before the rows existed is the width they need: no label is cut.
+    // The width the pages were given before the rows existed is the width they need: no
+    // label is cut.
+    auto* area = editor.findChild<QScrollArea*>("categoryRows");
     const int needed = area->widget()->sizeHint().width() + 2 * area->frameWidth() +
                        area->verticalScrollBar()->sizeHint().width();
-    EXPECT_EQ(widthBefore, qMax(569, needed));
-    EXPECT_EQ(area->minimumWidth(), widthBefore);
+    EXPECT_EQ(area->minimumWidth(), qMax(569, needed));
+    EXPECT_GE(area->width(), needed);
     EXPECT_EQ(editor.size(), windowBefore);
+
+    for (const auto& [page, name] : {std::pair{1, "extralist"}, {3, "ComboBox1"}, {3, "viewer"}}) {
+        pages()->setCurrentIndex(page);
+        auto* control = editor.findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(control->isVisible()) << name;
+        EXPECT_EQ(editor.size(), windowBefore) << name;
+    }
     Tengineload* dialog = &editor.engineLoadDialog();
     EXPECT_EQ(editor.findChild<Tengineload*>(), dialog);
     EXPECT_FALSE(dialog->isVisible());

@@ -28,6 +28,12 @@ QTabWidget* EditorTest::pages() const {
     return control<QTabWidget>("pages");
 }
 
+void EditorTest::buildPages() const {
+    window_->fieldsPage();
+    window_->categoriesPage().box(0);
+    window_->createTestPage();
+}
+
 QWidgetList visibleWindows() {
     QWidgetList shown;
     for (QWidget* widget : QApplication::topLevelWidgets())

@@ -24,16 +24,19 @@ class EditorTest : public ::testing::Test {
     QTabWidget* pages() const;
 
     // The control named `name` in the editor; fails the test when there is none. A control
-    // of a page the window builds on first use is reached through the window's accessor.
+    // of a page the window builds on first use is reached through the window's accessors.
     template <class T> T* control(const char* name) const {
         T* found = window_->findChild<T*>(QLatin1String(name));
         if (!found) {
-            window_->categoriesPage().box(0);
+            buildPages();
             found = window_->findChild<T*>(QLatin1String(name));
         }
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
+
+    // Builds what the window builds on first use: the pages behind the first, the category rows.
+    void buildPages() const;
 
     Workspace workspace;
 
