@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "shell/commandline.h"
+#include "shell/editorstyle.h"
 #include "shell/tmain.h"
 #include "testrun/replyfiles.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
                      1);
 
     QApplication::setApplicationName("Tarnil EngineBuilder");
+    QApplication::setStyle(new EditorStyle(QApplication::style()->name()));
     // Replies handed to the browser or kept out of memory are removed at exit; a crash or a
     // kill leaves them.
     const QDateTime now = QDateTime::currentDateTime();

@@ -31,13 +31,31 @@ QString shownName(int index) {
     return fromCp1252(Categories::name(index));
 }
 
+// The width of a name's characters side by side: no kerning or shaping, and so far quicker
+// to find than the width laid out.
+int plainWidth(const QFontMetrics& metrics, const QString& text) {
+    int width = 0;
+    for (const QChar c : text)
+        width += metrics.horizontalAdvance(c);
+    return width;
+}
+
 // The rows' size as their grid will lay them out: the label column is as wide as its
 // widest label. A plain label with a buddy is as wide as its text laid out with mnemonics,
-// which the labels' font measures without a label set to each name in turn.
+// which the labels' font measures without a label set to each name in turn. Laying out is
+// slow, so only the names whose plain width comes near the widest are laid out: kerning
+// moves a name's width by far less than the margin.
 QSize rowsSize() {
     const QFontMetrics metrics(QLabel().font());
+    std::array<int, Categories::Count> plain{};
+    int widest = 0;
+    for (int index = 0; index < Categories::Count; ++index) {
+        plain[index] = plainWidth(metrics, shownName(index));
+        widest = qMax(widest, plain[index]);
+    }
     int labels = 0;
     for (int index = 0; index < Categories::Count; ++index) {
+        if (plain[index] < widest * 4 / 5) continue;
         const QString text = shownName(index).replace(u'&', QStringLiteral("&&"));
         labels =
             qMax(labels,

@@ -46,6 +46,13 @@ QFrame* inputBox(const QString& title, const QString& explanation, QWidget* inpu
     return frame;
 }
 
+// Makes the box editable with no completion. Handing it an edit field, rather than asking it
+// to make one, leaves its list to be built when it first opens.
+void makeEditable(QComboBox* box) {
+    box->setLineEdit(new QLineEdit(box));
+    box->setCompleter(nullptr);
+}
+
 } // namespace
 
 EngineDataPage::EngineDataPage(int width, QWidget* parent)
@@ -65,17 +72,15 @@ EngineDataPage::EngineDataPage(int width, QWidget* parent)
                           "current values of the fields fetched fresh");
     aefresh->setToolTip("Names of the fields whose values each test takes from the add page, "
                         "separated by blanks");
-    aecharset->setEditable(true);
-    aecharset->setCompleter(nullptr);
+    makeEditable(aecharset);
     aecharset->setInsertPolicy(QComboBox::NoInsert);
     aecharset->addItems({"", "UTF-8", "windows-1252", "ISO-8859-1"});
     aecharset->setToolTip("The charset the engine's form expects; empty for windows-1252");
 
     aeurl->setText("http://");
     aeaction->setText("http://");
-    aemethod->setEditable(true);
     // Typed text stays as typed: no inline completion, and Return adds no method.
-    aemethod->setCompleter(nullptr);
+    makeEditable(aemethod);
     aemethod->setInsertPolicy(QComboBox::NoInsert);
     aemethod->addItems({"POST", "GET"});
     aemethod->setCurrentIndex(0);

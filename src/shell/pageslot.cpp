@@ -23,7 +23,14 @@ void PageSlot::build() {
     // Taken first: building may ask for the page again.
     const std::function<QWidget*()> build = std::move(build_);
     build_ = nullptr;
-    place(build());
+    QWidget* page = build();
+    place(page);
+    // Never narrower than a pinned page asks to be, so no label is cut; a page whose rows
+    // scroll may be shorter. A page placed from the start needs no such floor: the page
+    // control takes its size from it.
+    setMinimumSize(placing_ == Placing::Pinned
+                       ? QSize(page->sizeHint().width(), page->minimumSizeHint().height())
+                       : page->minimumSizeHint());
     // The page control keeps its size; it grows only for a page that needs more room than
     // the pages built before it.
     for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
@@ -40,14 +47,9 @@ void PageSlot::showEvent(QShowEvent* event) {
 }
 
 void PageSlot::place(QWidget* page) {
-    if (placing_ == Placing::Pinned) {
+    if (placing_ == Placing::Pinned)
         layout_->addWidget(page, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-        // Never narrower than it asks to be, so no label is cut; a page whose rows scroll
-        // may be shorter.
-        setMinimumSize(page->sizeHint().width(), page->minimumSizeHint().height());
-    } else {
+    else
         layout_->addWidget(page, 0, 0);
-        setMinimumSize(page->minimumSizeHint());
-    }
     if (isVisible()) page->show();
 }

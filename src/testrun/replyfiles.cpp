@@ -1,8 +1,7 @@
 #include "testrun/replyfiles.h"
 
-#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -20,6 +19,22 @@ bool ownedByThisUser(const QFileInfo& file) {
 #endif
 }
 
+// "engbldr-reply-" with what QTemporaryFile puts in place of the six Xs (letters and
+// digits), then ".html" or ".body". Checked by hand: a wildcard or a pattern would load the
+// pattern engine while the program starts.
+bool isReplyFileName(QStringView name) {
+    const QLatin1StringView prefix("engbldr-reply-");
+    constexpr qsizetype Filler = 6;
+    if (!name.startsWith(prefix)) return false;
+    const QStringView rest = name.mid(prefix.size());
+    if (rest.size() != Filler + 5) return false;
+    for (const QChar c : rest.first(Filler))
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z'))
+            return false;
+    const QStringView suffix = rest.sliced(Filler);
+    return suffix == u".html" || suffix == u".body";
+}
+
 } // namespace
 
 QString replyFileTemplate(const QString& folder) {
@@ -31,14 +46,15 @@ QString replyBodyFileTemplate(const QString& folder) {
 }
 
 int removeStaleReplyFiles(const QString& folder, const QDateTime& now) {
-    // What QTemporaryFile puts in place of the six Xs: letters and digits.
-    static const QRegularExpression name(QRegularExpression::anchoredPattern(
-        QStringLiteral("engbldr-reply-[A-Za-z0-9]{6}\\.(html|body)")));
     int removed = 0;
-    const QFileInfoList files = QDir(folder).entryInfoList(
-        {QStringLiteral("engbldr-reply-*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& file : files) {
-        if (file.isSymLink() || !name.match(file.fileName()).hasMatch() || !ownedByThisUser(file) ||
+    // Every kind of entry, so that only the names that match are looked at more closely.
+    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        if (!isReplyFileName(entries.fileName())) continue;
+        const QFileInfo file = entries.fileInfo();
+        if (file.isSymLink() || !file.isFile() || !ownedByThisUser(file) ||
             file.lastModified().secsTo(now) < StaleReplyFileSeconds)
             continue;
         if (QFile::remove(file.filePath())) ++removed;

@@ -8,13 +8,16 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "editorfixture.h"
 #include "messagelog.h"
+#include "shell/editorstyle.h"
 #include "shell/engineloaddialog.h"
 #include "shell/guard.h"
 
@@ -81,6 +84,28 @@ TEST_F(StartupTest, WhatIsNotShownAtStartIsBuiltOnFirstUse) {
     Tengineload* dialog = &editor.engineLoadDialog();
     EXPECT_EQ(editor.findChild<Tengineload*>(), dialog);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// The program's style reads the menu bar's overflow arrow only when it is drawn; drawn, it
+// is the arrow of the style it follows, as every other icon is.
+TEST(EditorStyleTest, IconsAreThoseOfTheStyleItFollows) {
+    const EditorStyle style(QStringLiteral("Fusion"));
+    const std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_MessageBoxWarning}) {
+        const QIcon icon = style.standardIcon(which);
+        const QIcon expected = base->standardIcon(which);
+        ASSERT_FALSE(expected.isNull()) << which;
+        EXPECT_FALSE(icon.isNull()) << which;
+        for (const int side : {8, 16, 32}) {
+            EXPECT_EQ(icon.actualSize(QSize(side, side)), expected.actualSize(QSize(side, side)));
+            EXPECT_EQ(icon.pixmap(side).toImage(), expected.pixmap(side).toImage()) << side;
+            EXPECT_EQ(icon.pixmap(QSize(side, side), 2.0).toImage(),
+                      expected.pixmap(QSize(side, side), 2.0).toImage())
+                << side << " at twice the pixels";
+        }
+        EXPECT_EQ(icon.availableSizes(), expected.availableSizes());
+    }
 }
 
 struct LineEnd {

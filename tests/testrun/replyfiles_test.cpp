@@ -39,6 +39,7 @@ TEST_F(StaleReplyFiles, OnlyOldFilesNamedAsOursAreRemoved) {
     own.close();
     leave(QFileInfo(earlierRun).fileName(), Hour);
     const QString alsoEarlier = leave("engbldr-reply-Zz09aB.html", 2 * 24 * Hour);
+    const QString staleBody = leave("engbldr-reply-Qq11Ww.body", Hour);
     const QStringList staying{
         leave("engbldr-reply-Ab12Cd.html", 60),       // another copy of the program runs now
         leave("engbldr-reply-Ab12Cd.htm", Hour),      // similar names of someone else's
@@ -46,14 +47,17 @@ TEST_F(StaleReplyFiles, OnlyOldFilesNamedAsOursAreRemoved) {
         leave("my-engbldr-reply-Ab12Cd.html", Hour),  //
         leave("engbldr-reply-Ab1.html", Hour),        //
         leave("engbldr-reply-Ab_2Cd.html", Hour),     //
+        leave(QString::fromUtf8("engbldr-reply-Ab1\u0663Cd.html"), Hour), // a digit, not ASCII
+        leave("engbldr-reply-Ab12Cd.body.html", Hour), //
         leave("notes.html", Hour),
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir("engbldr-reply-Fo1der.html"));
 
-    EXPECT_EQ(removeStaleReplyFiles(dir.path(), now), 2);
+    EXPECT_EQ(removeStaleReplyFiles(dir.path(), now), 3);
 
     EXPECT_FALSE(QFile::exists(earlierRun));
     EXPECT_FALSE(QFile::exists(alsoEarlier));
+    EXPECT_FALSE(QFile::exists(staleBody));
     for (const QString& file : staying)
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
     EXPECT_TRUE(QFileInfo(path("engbldr-reply-Fo1der.html")).isDir());
