@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "shell/createtestpage.h"
 #include "shell/messages.h"
 #include "shell/tmain.h"
 #include "sites/sitestore.h"
@@ -40,7 +41,8 @@ QString workspaceWith(int count) {
     return base;
 }
 
-// Opens the editor in `base` as the program does: made, shown, the site box filled.
+// Opens the editor in `base` as the program does, and then the page with the site box: made,
+// shown, the site box filled.
 void startUp(benchmark::State& state, int names) {
     const QString base = workspaceWith(names);
     const QString previous = QDir::currentPath();
@@ -50,7 +52,7 @@ void startUp(benchmark::State& state, int names) {
         Tmain window;
         window.show();
         QApplication::processEvents();
-        listed = window.findChild<QComboBox*>("ComboBox1")->count();
+        listed = window.createTestPage().ComboBox1->count();
     }
     QDir::setCurrent(previous);
     if (listed != names) state.SkipWithError("the site box does not list every name");

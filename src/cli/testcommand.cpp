@@ -123,7 +123,7 @@ int runTest(const Arguments& arguments, const QString& baseDir) {
     // The site as typed into the window's site box: a profile's name, or an address the
     // store maps to one.
     const std::optional<QByteArray> site = toCp1252(arguments.site);
-    if (!site || (!readProfileList(baseDir).names.contains(arguments.site) &&
+    if (!site || (readProfileList(baseDir).names.indexOf(arguments.site) < 0 &&
                   profileForSite(baseDir, *site).isEmpty())) {
         printError(
             usageError(Command::Test, QStringLiteral("there is no site '%1' in %2")

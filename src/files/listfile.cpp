@@ -8,41 +8,93 @@
 
 namespace {
 
-// Reads the file and hands each line to `add`; false when the file cannot be read.
-template <typename Add> bool forEachLine(const QString& path, Add add) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
+// Where the line that starts at `begin` ends (its CR or LF, or the end of the text), and
+// where the next line starts: lines end at CR, LF or CR LF.
+struct LineSpan {
+    qsizetype end;
+    qsizetype next;
+};
+LineSpan lineFrom(QByteArrayView text, qsizetype begin) {
+    qsizetype end = begin;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    qsizetype next = end + 1;
+    if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n')
+        ++next;
+    return {end, next};
+}
 
-    const char* d = text.constData();
-    const qsizetype size = text.size();
-    qsizetype begin = 0;
-    for (qsizetype pos = 0; pos < size; ++pos) {
-        const char c = d[pos];
-        if (c != '\r' && c != '\n') continue;
-        add(QByteArrayView(d + begin, pos - begin));
-        if (c == '\r' && pos + 1 < size && d[pos + 1] == '\n') ++pos;
-        begin = pos + 1;
+// Hands each line of `text` to `add`.
+template <typename Add> void forEachLineOf(QByteArrayView text, Add add) {
+    for (qsizetype begin = 0; begin < text.size();) {
+        const LineSpan span = lineFrom(text, begin);
+        add(text.sliced(begin, span.end - begin));
+        begin = span.next;
     }
-    if (begin < size) add(QByteArrayView(d + begin, size - begin));
-    return true;
+}
+
+// The whole file; nothing when it cannot be read.
+std::optional<QByteArray> readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return text;
 }
 
 } // namespace
 
 std::optional<QList<QByteArray>> readListFile(const QString& path) {
+    const std::optional<QByteArray> text = readWhole(path);
+    if (!text) return std::nullopt;
     QList<QByteArray> entries;
-    if (!forEachLine(path, [&](QByteArrayView line) { entries.append(line.toByteArray()); }))
-        return std::nullopt;
+    forEachLineOf(*text, [&](QByteArrayView line) { entries.append(line.toByteArray()); });
     return entries;
 }
 
+QString ListLines::at(qsizetype line) const {
+    qsizetype begin = strideStarts_[line / Stride];
+    for (qsizetype skip = line % Stride; skip > 0; --skip)
+        begin = lineFrom(bytes_, begin).next;
+    return fromCp1252(QByteArrayView(bytes_).sliced(begin, lineFrom(bytes_, begin).end - begin));
+}
+
+qsizetype ListLines::indexOf(const QString& line) const {
+    const std::optional<QByteArray> wanted = toCp1252(line);
+    if (!wanted) return -1;
+    qsizetype index = 0;
+    qsizetype found = -1;
+    forEachLineOf(bytes_, [&](QByteArrayView candidate) {
+        if (found < 0 && candidate == *wanted) found = index;
+        ++index;
+    });
+    return found;
+}
+
+QStringList ListLines::toStringList() const {
+    QStringList lines;
+    lines.reserve(count_);
+    forEachLineOf(bytes_, [&](QByteArrayView line) { lines.append(fromCp1252(line)); });
+    return lines;
+}
+
+std::optional<ListLines> readListFileLines(const QString& path) {
+    std::optional<QByteArray> bytes = readWhole(path);
+    if (!bytes) return std::nullopt;
+    ListLines lines;
+    lines.bytes_ = std::move(*bytes);
+    const char* const first = lines.bytes_.constData();
+    forEachLineOf(lines.bytes_, [&](QByteArrayView line) {
+        if (lines.count_ % ListLines::Stride == 0) lines.strideStarts_.push_back(line.data() - first);
+        ++lines.count_;
+    });
+    return lines;
+}
+
 std::optional<QStringList> readListFileText(const QString& path) {
-    QStringList entries;
-    if (!forEachLine(path, [&](QByteArrayView line) { entries.append(fromCp1252(line)); }))
-        return std::nullopt;
-    return entries;
+    const std::optional<ListLines> lines = readListFileLines(path);
+    if (!lines) return std::nullopt;
+    return lines->toStringList();
 }
 
 std::optional<QString> writeListFile(const QString& path, const QList<QByteArray>& entries) {

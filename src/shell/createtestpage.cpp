@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QStringListModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -16,6 +15,7 @@
 #include "shell/editortexts.h"
 #include "shell/testview/exchangeview.h"
 #include "shell/testview/replyviewer.h"
+#include "shell/sitenamesmodel.h"
 #include "shell/statusled.h"
 
 namespace {
@@ -52,7 +52,7 @@ CreateTestPage::CreateTestPage(QWidget* parent)
           pictureButton("ExplorerButton1", "Cancel Test", ButtonPictures::cancelTest())),
       ComboBox1(new QComboBox), Led(new StatusLed), viewer(new ReplyViewer),
       exchangeView(new ExchangeView), replyTabs(new QTabWidget),
-      siteNames_(new QStringListModel(this)) {
+      siteNames_(new SiteNamesModel(this)) {
     // Engine label: a fixed area of two lines; a longer name is cut off.
     QFrame* enginePanel = PageParts::panel(QFrame::Sunken);
     auto* engineLayout = new QVBoxLayout(enginePanel);
@@ -94,6 +94,9 @@ CreateTestPage::CreateTestPage(QWidget* parent)
     ComboBox1->setCompleter(nullptr);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setEditText(EditorTexts::SiteBoxPrompt);
+    // The box is as wide as the strip gives it: sized to its contents, it would measure
+    // every name of a list that may hold millions.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComboBox1->setMinimumWidth(SiteBoxWidth);
     PageParts::setHelpContext(ComboBox1, HelpTopic::SiteBox);
     QLabel* siteLabel = PageParts::buddyLabel("Site to test with:", ComboBox1, strip);
@@ -148,6 +151,6 @@ CreateTestPage::CreateTestPage(QWidget* parent)
     }
 }
 
-void CreateTestPage::setSiteNames(QStringList names) {
-    siteNames_->setStringList(std::move(names));
+void CreateTestPage::setSiteNames(ListLines names) {
+    siteNames_->setNames(std::move(names));
 }

@@ -2,16 +2,17 @@
 // The "Create / Test" page: the engine label, the five command buttons, the site box,
 // the transfer light and the engine's reply, as a page and as the exchange on the wire.
 
-#include <QStringList>
 #include <QWidget>
+
+#include "files/listfile.h"
 
 class ExchangeView;
 class QComboBox;
 class QLabel;
-class QStringListModel;
 class QTabWidget;
 class QToolButton;
 class ReplyViewer;
+class SiteNamesModel;
 class StatusLed;
 
 class CreateTestPage : public QWidget {
@@ -21,7 +22,7 @@ class CreateTestPage : public QWidget {
 
     // Replaces the site box's list. The list is a model of its own: a profile list may hold
     // millions of names, far too many to add as items one by one.
-    void setSiteNames(QStringList names);
+    void setSiteNames(ListLines names);
 
     QLabel* const Label178;             // the engine label
     QToolButton* const btn2;            // "Load Engine"
@@ -36,5 +37,5 @@ class CreateTestPage : public QWidget {
     QTabWidget* const replyTabs; // "Page" and "Exchange", the tabs under the reply
 
   private:
-    QStringListModel* siteNames_;
+    SiteNamesModel* siteNames_;
 };

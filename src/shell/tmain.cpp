@@ -451,9 +451,9 @@ void Tmain::fillSiteBox() {
         siteNames_ = std::move(list.names);
 }
 
-void Tmain::showSiteNames(QStringList names) {
+void Tmain::showSiteNames(ListLines names) {
     // Filling the list must not change the text the user sees in the box. The pick is found
-    // in the list itself: asking the model would wrap every name in a variant.
+    // in the list itself: asking the model would make a text of every name.
     const QString text = ComboBox1->currentText();
     const int pick = int(names.indexOf(text));
     createTest_->setSiteNames(std::move(names));

@@ -4,11 +4,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QStringList>
 #include <memory>
 #include <optional>
 
 #include "engines/enginefile.h"
+#include "files/listfile.h"
 #include "sites/lprofile.h"
 #include "sites/testsite.h"
 
@@ -84,7 +84,7 @@ class Tmain : public QMainWindow {
     // Saves the editor as it stands; the message when it cannot be saved.
     std::optional<QString> saveEditor();
     void fillSiteBox();
-    void showSiteNames(QStringList names);
+    void showSiteNames(ListLines names);
     void loadSiteProfile(const QString& text);
     void focusChanged(QWidget* old, QWidget* now);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,7 +118,7 @@ class Tmain : public QMainWindow {
     CategoryTranslationsPage* categories_ = nullptr;
     CreateTestPage* createTest_ = nullptr;
     // The site box's list, read when the window is first shown, until the box is built.
-    std::optional<QStringList> siteNames_;
+    std::optional<ListLines> siteNames_;
 
     // The named controls of the pages; those of a page not built yet are null.
     QLineEdit* aeenginename;

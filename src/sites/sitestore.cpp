@@ -24,7 +24,7 @@ QString siteMapPath(const QString& baseDir) {
 
 ProfileList readProfileList(const QString& baseDir) {
     const QString path = profileListPath(baseDir);
-    std::optional<QStringList> names = readListFileText(path);
+    std::optional<ListLines> names = readListFileLines(path);
     if (names) return {std::move(*names), {}};
     if (!QFileInfo::exists(path)) return {};
     return {{}, QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path)};

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "files/listfile.h"
+
 QString sitesDirectory(const QString& baseDir);
 QString profileListPath(const QString& baseDir); // sites/tnxplist.tnx
 QString profilesPath(const QString& baseDir);    // sites/tnxprofiles.tnx
@@ -15,7 +17,7 @@ QString siteMapPath(const QString& baseDir);     // sites/tnxurlsrev.tnx
 // The names of the stored site profiles in file order; none without a list. A list that is
 // there but cannot be read sets `error` ("Cannot open file PATH").
 struct ProfileList {
-    QStringList names; // as the window shows them
+    ListLines names; // as the window shows them
     QString error;
 };
 ProfileList readProfileList(const QString& baseDir);

@@ -39,14 +39,49 @@ TEST_P(ListFileSplit, ReadsEveryLine) {
     for (const QByteArray& entry : GetParam().entries)
         text.append(fromCp1252(entry));
     EXPECT_EQ(readListFileText(path("list.tnx")), text);
+    const std::optional<ListLines> lines = readListFileLines(path("list.tnx"));
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        EXPECT_EQ(lines->at(i), text[i]) << i;
+        EXPECT_EQ(lines->indexOf(text[i]), text.indexOf(text[i])) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ListFileSplit, ::testing::ValuesIn(SplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A long list is found line by line from every 64th line's start: each line, whatever its
+// place and its line end, reads as split from the whole.
+TEST_F(ListFileTest, LinesOfALongListAreFoundWhereverTheyLie) {
+    QByteArray text;
+    QStringList expected;
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = i % 7 == 3 ? QByteArray() : "Caf\xE9 " + QByteArray::number(i);
+        text += name + ends[i % 3];
+        expected.append(fromCp1252(name));
+    }
+    text += "last";
+    expected.append("last");
+    writeBytes(path("list.tnx"), text);
+    const std::optional<ListLines> lines = readListFileLines(path("list.tnx"));
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(lines->at(i), expected[i]) << i;
+    EXPECT_EQ(lines->toStringList(), expected);
+    EXPECT_EQ(lines->indexOf(QString::fromUtf8("Caf\u00E9 299")), 299);
+    EXPECT_EQ(lines->indexOf(""), 3) << "the first of the blank lines";
+    EXPECT_EQ(lines->indexOf("last"), 300);
+    EXPECT_EQ(lines->indexOf("Caf"), -1);
+    EXPECT_EQ(lines->indexOf(QString::fromUtf8("\u4E2D")), -1) << "no Windows-1252 text at all";
+}
+
 TEST_F(ListFileTest, MissingFileReadsAsNothing) {
     EXPECT_EQ(readListFile(path("none.tnx")), std::nullopt);
     EXPECT_EQ(readListFileText(path("none.tnx")), std::nullopt);
+    EXPECT_FALSE(readListFileLines(path("none.tnx")));
     EXPECT_FALSE(QFileInfo::exists(path("none.tnx")));
 }
 

@@ -189,7 +189,7 @@ TEST_F(SiteStoreTest, ProfileListReadsLinesOrNothing) {
     EXPECT_TRUE(readProfileList(base()).names.isEmpty());
     EXPECT_EQ(readProfileList(base()).error, "");
     writeBytes(profileListPath(base()), "Shop Site\r\n\r\nCaf\xE9 \x80\nBlog");
-    EXPECT_EQ(readProfileList(base()).names,
+    EXPECT_EQ(readProfileList(base()).names.toStringList(),
               (QStringList{"Shop Site", "", QString::fromUtf8("Caf\u00E9 \u20AC"), "Blog"}));
     EXPECT_EQ(readProfileList(base()).error, "");
 }

@@ -1,0 +1,18 @@
+#include "shell/sitenamesmodel.h"
+
+void SiteNamesModel::setNames(ListLines names) {
+    beginResetModel();
+    names_ = std::move(names);
+    endResetModel();
+}
+
+int SiteNamesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(names_.size());
+}
+
+QVariant SiteNamesModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return names_.at(index.row());
+}
