@@ -1,12 +1,12 @@
 #include "shell/basepage.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <limits>
 
+#include "shell/fixedwidthtext.h"
 #include "shell/help/help.h"
 
 namespace PageParts {
@@ -15,44 +15,6 @@ namespace {
 constexpr int PanelMargin = 8;
 // The page control's own frame around its pages.
 constexpr int PagePaneFrame = 2;
-
-// Wrapped text at the one width it will ever have. Layouts ask a wrapped label for its sizes
-// again and again, and it lays its text out anew for each answer; this one lays it out once
-// for its width, and again only when its font or style changes.
-class FixedWidthText : public QLabel {
-  public:
-    FixedWidthText(const QString& text, int width, QWidget* parent) : QLabel(text, parent) {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setFixedWidth(width);
-        measure();
-    }
-
-    QSize sizeHint() const override { return measured_; }
-    QSize minimumSizeHint() const override { return measured_; }
-    int heightForWidth(int width) const override {
-        return width == measured_.width() ? measured_.height() : QLabel::heightForWidth(width);
-    }
-
-  protected:
-    void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            measure();
-    }
-
-  private:
-    void measure() {
-        measured_ = QSize(width(), QLabel::heightForWidth(width()));
-        // A window does not ask its layout for heights that depend on widths, so the
-        // label claims the height its lines need.
-        setMinimumHeight(measured_.height());
-        updateGeometry();
-    }
-
-    QSize measured_;
-};
 
 } // namespace
 
