@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QStringEncoder>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -18,7 +19,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "engines/enginefile.h"
 #include "files/cp1252.h"
@@ -187,6 +190,26 @@ TestPlan testEngineRequest(const Case& c, const QString& baseDir) {
     record.url = "http://listed.example/";
     return planTestRequest(baseDir, "browser-diff", record, engine.method,
                            fromCp1252(engine.action));
+}
+
+// The browser connects to each new host ahead of need and leaves many of those connections
+// unused. The test's servers must still answer the next request at once: one that waits
+// outlasts the submit script's fallback, and the browser leaves the page it was sent to.
+TEST(BrowserDifference, ServersAnswerBesideUnusedConnections) {
+    TestServer server;
+    server.start();
+    std::vector<std::unique_ptr<QTcpSocket>> unused; // more than a thread for each core
+    for (unsigned i = 0; i < std::thread::hardware_concurrency() + 8; ++i) {
+        unused.push_back(std::make_unique<QTcpSocket>());
+        unused.back()->connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+        ASSERT_TRUE(unused.back()->waitForConnected(5000));
+    }
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("GET /add.php HTTP/1.1\r\nHost: dir.example\r\n\r\n");
+    ASSERT_TRUE(client.waitForReadyRead(3000)); // an unused connection may hold a thread 5 s
+    EXPECT_TRUE(client.readAll().startsWith("HTTP/1.1 404"));
 }
 
 TEST(BrowserDifference, ProposalsSendWhatChromiumSends) {

@@ -25,6 +25,34 @@ void ignoreBrokenPipes() {
 // A handler never waits longer than this for the test, so a failed test cannot hang.
 constexpr auto StepWaitLimit = std::chrono::seconds(30);
 
+// A thread for each connection. cpp-httplib's own pool has about one thread a core, and a
+// connection keeps its thread while it waits for a request, up to the keep-alive time (5 s).
+// Chromium opens connections ahead of need to each new host and may never use them: enough
+// of those held every thread, and the next real request waited behind them.
+class ThreadPerConnection : public httplib::TaskQueue {
+  public:
+    void enqueue(std::function<void()> serve) override {
+        std::lock_guard lock(mutex_);
+        ++running_;
+        std::thread([this, serve = std::move(serve)]() mutable {
+            serve();
+            serve = nullptr;
+            std::lock_guard lock(mutex_);
+            if (--running_ == 0) allDone_.notify_all();
+        }).detach();
+    }
+
+    void shutdown() override {
+        std::unique_lock lock(mutex_);
+        allDone_.wait(lock, [this] { return running_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable allDone_;
+    int running_ = 0;
+};
+
 } // namespace
 
 std::string RecordedRequest::header(const std::string& name) const {
@@ -40,6 +68,7 @@ TestServer::TestServer(Scheme scheme) : scheme_(scheme) {
         server_ = std::make_unique<httplib::Server>();
     if (!server_->is_valid())
         throw std::runtime_error("test server could not be set up (certificate files?)");
+    server_->new_task_queue = [] { return new ThreadPerConnection; };
     // One request per connection and short reads, so that shutting down never lingers.
     server_->set_keep_alive_max_count(1);
     server_->set_read_timeout(1, 0);
