@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,9 +48,14 @@ QFrame* inputBox(const QString& title, const QString& explanation, QWidget* inpu
 }
 
 // Makes the box editable with no completion. Handing it an edit field, rather than asking it
-// to make one, leaves its list to be built when it first opens.
+// to make one, leaves its list to be built when it first opens. A box handed an edit field
+// without a completer makes one over its list, which costs more than the rest of the box:
+// a stand-in without a list keeps it from that. Taking the completion away deletes the
+// stand-in, which belongs to the edit field.
 void makeEditable(QComboBox* box) {
-    box->setLineEdit(new QLineEdit(box));
+    auto* edit = new QLineEdit(box);
+    edit->setCompleter(new QCompleter(edit));
+    box->setLineEdit(edit);
     box->setCompleter(nullptr);
 }
 

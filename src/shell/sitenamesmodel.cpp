@@ -11,7 +11,8 @@ int SiteNamesModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant SiteNamesModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+    // The box asks for no row (an invalid index) while it shows none.
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid) ||
         (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return names_.at(index.row());
