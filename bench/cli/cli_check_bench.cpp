@@ -39,13 +39,37 @@ struct Run {
     int exitCode = -1;
 };
 
-// Runs `engbldr-cli check --format json` with its output in `outPath`; the peak memory is
-// the child's own, as the kernel reports it when the child is reaped.
+// A spawned child starts out in this process's memory, and the kernel counts what this process
+// held then in the child's peak, even past exec; the hosts served from here make that more
+// than the program's own. So the program is started from a fresh copy of this benchmark, which
+// holds little, forks it and writes its peak (KiB) to `reportPath`: argv after "--peak-of
+// REPORT" is the program's own.
+int reportPeakOf(const char* reportPath, char** programArgv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(programArgv[0], programArgv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 126;
+    if (FILE* report = std::fopen(reportPath, "w")) {
+        std::fprintf(report, "%ld\n", usage.ru_maxrss);
+        std::fclose(report);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+}
+
+// Runs `engbldr-cli check --format json` with its output in `outPath`, through
+// reportPeakOf for its peak memory.
 Run runCheck(const QString& baseDir, const QString& outPath) {
+    const QByteArray self = QFile::encodeName(QFile::symLinkTarget("/proc/self/exe"));
+    const QByteArray report = QFile::encodeName(outPath + ".peak");
     const QByteArray program = ENGBLDR_CLI;
     const QByteArray workspace = QFile::encodeName(baseDir);
-    const char* argv[] = {program.constData(),   "check", "--format", "json", "--workspace",
-                          workspace.constData(), nullptr};
+    const char* argv[] = {
+        self.constData(), "--peak-of", report.constData(), program.constData(),   "check",
+        "--format",       "json",      "--workspace",      workspace.constData(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
@@ -59,17 +83,18 @@ Run runCheck(const QString& baseDir, const QString& outPath) {
         return run;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    if (waitpid(pid, &status, 0) != pid) return run;
     run.elapsedMs = clock.elapsed();
-    run.peakKiB = usage.ru_maxrss;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile peak(QString::fromLocal8Bit(report));
+    if (peak.open(QIODevice::ReadOnly)) run.peakKiB = peak.readAll().trimmed().toLong();
     return run;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 3 && qstrcmp(argv[1], "--peak-of") == 0) return reportPeakOf(argv[2], argv + 3);
     QCoreApplication app(argc, argv);
     HostServers servers(
         Hosts,

@@ -146,8 +146,8 @@ std::optional<Outcome> compare(const Screen& screen, const QString& workDir,
     const Medians b = medians(runs[1]);
     const Medians l = medians(runs[2]);
     std::printf("start-up to the exposed window, %s, median of %d runs each\n", screen.name, Runs);
-    for (const auto& [name, m] : {std::pair{"program", p}, {"bare window", b},
-                                  {"bare window linked like the program", l}})
+    for (const auto& [name, m] :
+         {std::pair{"program", p}, {"bare window", b}, {"bare window linked like the program", l}})
         std::printf("  %-36s %7.1f ms  RSS %5.1f MiB  peak %5.1f MiB\n", name, m.ms, m.rssMiB,
                     m.peakMiB);
     const Outcome outcome{p.ms / b.ms, p.peakMiB / b.peakMiB};
