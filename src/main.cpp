@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -47,12 +48,16 @@ int main(int argc, char* argv[]) {
 
     QApplication::setApplicationName("Tarnil EngineBuilder");
     QApplication::setStyle(new EditorStyle(QApplication::style()->name()));
-    // Replies handed to the browser or kept out of memory are removed at exit; a crash or a
-    // kill leaves them.
-    const QDateTime now = QDateTime::currentDateTime();
-    removeStaleReplyFiles(QDir::tempPath(), now);
-    removeStaleReplyFiles(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), now);
     Tmain window;
     window.show();
+    // Replies handed to the browser or kept out of memory are removed at exit; a crash or a
+    // kill leaves them. They are looked for beside the window, not before it: a temporary
+    // folder of ten thousand entries takes longer to list than the window takes to show.
+    QThreadPool::globalInstance()->start(
+        [now = QDateTime::currentDateTime(),
+         cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)] {
+            removeStaleReplyFiles(QDir::tempPath(), now);
+            removeStaleReplyFiles(cache, now);
+        });
     return app.exec();
 }
