@@ -257,7 +257,8 @@ const Name NameA = nameOf("a"), NameP = nameOf("p"), NameLi = nameOf("li"), Name
            NameSelect = nameOf("select"), NameOption = nameOf("option"),
            NameOptgroup = nameOf("optgroup"), NameButton = nameOf("button"),
            NameTable = nameOf("table"), NameCaption = nameOf("caption"),
-           NameAddress = nameOf("address"), NameDiv = nameOf("div"), NameTbody = nameOf("tbody");
+           NameAddress = nameOf("address"), NameDiv = nameOf("div"), NameTbody = nameOf("tbody"),
+           NameColgroup = nameOf("colgroup");
 
 void Model::note() {
     // Elements to be reopened count as open already.
@@ -372,7 +373,7 @@ void Model::startTag(Name name, bool selfClosing, uint key) {
     // Blocks, list items and table parts start without reopening them; the rest reopen.
     if (!(flags & (ClosesP | Ignored | Cell | TableSection | RawText)) && name != NameLi &&
         name != NameDd && name != NameDt && name != NameTr && name != NameCaption &&
-        name != nameOf("colgroup"))
+        name != NameColgroup)
         reopen();
     if (flags & (Void | Ignored)) {
         note();
@@ -660,18 +661,24 @@ void Scanner::run() {
             i = lt + 1; // a '<' in text
             continue;
         }
-        name.resize(0); // keeps its room for the next name
-        while (at < n && !isSpace(html_[at]) && html_[at] != u'/' && html_[at] != u'>') {
+        qsizetype nameEnd = at;
+        while (nameEnd < n && !isSpace(html_[nameEnd]) && html_[nameEnd] != u'/' &&
+               html_[nameEnd] != u'>')
+            ++nameEnd;
+        // Lowercased into the room the last name left, written in place.
+        name.resize(3 * (nameEnd - at));
+        char* out = name.data();
+        for (; at < nameEnd; ++at) {
             const char16_t c = lower(html_[at]);
             if (c < 0x80) {
-                name.append(char(c));
+                *out++ = char(c);
             } else { // kept apart from every other name, never equal to a known one
-                name.append('\x01');
-                name.append(char(c >> 8));
-                name.append(char(c & 0xff));
+                *out++ = '\x01';
+                *out++ = char(c >> 8);
+                *out++ = char(c & 0xff);
             }
-            ++at;
         }
+        name.resize(out - name.constData());
         bool selfClosing = false;
         const qsizetype after = tagEnd(at, selfClosing);
         if (after < 0) return; // the page ends inside the tag: the parser drops it
