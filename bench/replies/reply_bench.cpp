@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr qint64 StallLimitMs = 250;
+// The window never stalls longer than this on any reply.
+constexpr qint64 StallLimitMs = 100;
 // A run that takes longer has frozen the window far beyond any limit.
 constexpr int ChildLimitMs = 300 * 1000;
 constexpr qint64 PeakLimitKiB = 3 * HttpClient::DefaultMaxReplyBytes / 1024;
