@@ -20,8 +20,8 @@ bool ownedByThisUser(const QFileInfo& file) {
 }
 
 // "engbldr-reply-" with what QTemporaryFile puts in place of the six Xs (letters and
-// digits), then ".html" or ".body". Checked by hand: a wildcard or a pattern would load the
-// pattern engine while the program starts.
+// digits), then ".html" or ".body". Checked by hand, which a temporary folder of many
+// thousand entries, each name looked at once, favours over loading a pattern engine.
 bool isReplyFileName(QStringView name) {
     const QLatin1StringView prefix("engbldr-reply-");
     constexpr qsizetype Filler = 6;
