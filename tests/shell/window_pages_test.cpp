@@ -109,17 +109,27 @@ TEST_F(PagesTest, EngineDataPageControlsAndDefaults) {
                            "aecharset", "aesession", "aefresh"}));
 }
 
-TEST_F(PagesTest, MethodBoxKeepsWhatIsTypedAndAddsNoMethod) {
+TEST_F(PagesTest, MethodAndCharsetBoxesKeepWhatIsTypedAndAddNothing) {
     showWindow();
-    auto* method = control<QComboBox>("aemethod");
-    method->setFocus();
-    method->lineEdit()->selectAll();
-    QTest::keyClicks(method, "P");
-    EXPECT_EQ(method->currentText(), "P") << "no completion to POST";
-    QTest::keyClicks(method, "UT");
-    QTest::keyClick(method, Qt::Key_Return);
-    EXPECT_EQ(method->currentText(), "PUT");
-    EXPECT_EQ(method->count(), 2);
+    struct Typed {
+        const char* box;
+        const char* first; // an item begins with it
+        const char* rest;
+    };
+    for (const Typed& typed : {Typed{"aemethod", "P", "UT"}, Typed{"aecharset", "u", "tf-16"}}) {
+        SCOPED_TRACE(typed.box);
+        auto* box = control<QComboBox>(typed.box);
+        const int items = box->count();
+        EXPECT_EQ(box->completer(), nullptr);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, typed.first);
+        EXPECT_EQ(box->currentText(), typed.first) << "no completion to an item";
+        QTest::keyClicks(box, typed.rest);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->currentText(), QString(typed.first) + typed.rest);
+        EXPECT_EQ(box->count(), items);
+    }
 }
 
 TEST_F(PagesTest, FieldTranslationsPageInTabOrder) {
