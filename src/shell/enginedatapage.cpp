@@ -134,6 +134,8 @@ EngineDataPage::EngineDataPage(int width, QWidget* parent)
                               "the form.",
                               aeaction, wide, HelpTopic::FormAction),
                      1, 1);
+    // Under the header, not spread across a page that the options row below makes wider.
+    boxes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addLayout(boxes);
 
     auto* options = new QHBoxLayout;
