@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@ namespace {
 constexpr int Runs = 21;
 constexpr double TimeLimit = 1.1;
 constexpr double MemoryLimit = 1.2;
+constexpr unsigned long ServerSettleMs = 200;
 
 struct Run {
     double ms = 0;
@@ -133,6 +135,10 @@ std::optional<Outcome> compare(const Screen& screen, const QString& workDir,
     for (int i = 0; i < Runs; ++i) {
         for (int turn = 0; turn < 3; ++turn) {
             const int which = (i + turn) % 3;
+            // The X server takes a moment to let go of a client that ended without closing
+            // its connection; a window shown sooner waits some 20 ms for it, whichever
+            // program shows it.
+            if (!screen.display.isEmpty()) QThread::msleep(ServerSettleMs);
             Run run;
             if (!measure(screen, programs[which], arguments[which], workDir, reportPath, run)) {
                 std::fprintf(stderr, "%s did not report its window (%s)\n", names[which],
