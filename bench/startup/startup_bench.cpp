@@ -42,7 +42,6 @@ qint64 monotonicNs() {
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Starts `program` in `workDir` with the hook and waits for its report.
 // Where the windows are shown: a platform plugin and, for xcb, the display.
 struct Screen {
     const char* name;
@@ -50,6 +49,7 @@ struct Screen {
     QString display;
 };
 
+// Starts `program` in `workDir` with the hook and waits for its report.
 bool measure(const Screen& screen, const QString& program, const QStringList& arguments,
              const QString& workDir, const QString& reportPath, Run& run) {
     QFile::remove(reportPath);

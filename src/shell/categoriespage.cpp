@@ -32,32 +32,6 @@ QString shownName(int index) {
     return fromCp1252(Categories::name(index));
 }
 
-// The widths of single characters, each asked of the font once: the names share a few dozen.
-class CharacterWidths {
-  public:
-    explicit CharacterWidths(const QFontMetrics& metrics) : metrics_(metrics) { known_.fill(-1); }
-
-    // The width of a text's characters side by side: no kerning or shaping, and so far
-    // quicker to find than the width laid out.
-    int of(const QString& text) {
-        int width = 0;
-        for (const QChar c : text) {
-            if (c.unicode() >= known_.size()) {
-                width += metrics_.horizontalAdvance(c);
-                continue;
-            }
-            int& known = known_[c.unicode()];
-            if (known < 0) known = metrics_.horizontalAdvance(c);
-            width += known;
-        }
-        return width;
-    }
-
-  private:
-    const QFontMetrics& metrics_;
-    std::array<int, 256> known_;
-};
-
 // The rows' size as their grid will lay them out: the label column is as wide as its
 // widest label. A plain label with a buddy is as wide as its text laid out with mnemonics,
 // which the labels' font measures without a label set to each name in turn. Laying out is
@@ -65,11 +39,28 @@ class CharacterWidths {
 // moves a name's width by far less than the margin.
 QSize rowsSize() {
     const QFontMetrics metrics(QLabel().font());
-    CharacterWidths widths(metrics);
+    // The width of a name's characters side by side: no kerning or shaping, and so far
+    // quicker to find than the width laid out. The names share a few dozen characters,
+    // each asked of the font once.
+    std::array<int, 256> known;
+    known.fill(-1);
+    auto plainWidth = [&](const QString& text) {
+        int width = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= known.size()) {
+                width += metrics.horizontalAdvance(c);
+                continue;
+            }
+            int& advance = known[c.unicode()];
+            if (advance < 0) advance = metrics.horizontalAdvance(c);
+            width += advance;
+        }
+        return width;
+    };
     std::array<int, Categories::Count> plain{};
     int widest = 0;
     for (int index = 0; index < Categories::Count; ++index) {
-        plain[index] = widths.of(shownName(index));
+        plain[index] = plainWidth(shownName(index));
         widest = qMax(widest, plain[index]);
     }
     int labels = 0;
