@@ -109,7 +109,12 @@ int main(int argc, char* argv[]) {
         qint64 stall = 0;
         engineRun(url); // warm-up: first use of the library
         for (int i = 0; i < c.runs; ++i) {
-            // Interleaved, so that a busy moment of the machine falls on both.
+            // Interleaved, so that a busy moment of the machine falls on both. Each measured
+            // transfer follows another on the same server: curl's follows the engine's, and
+            // the engine's follows an unmeasured one of its own. Straight after waiting for
+            // the curl process, the server's and the engine's threads would start cold, which
+            // made the 1 KB transfer a quarter slower than in a run of engine transfers alone.
+            engineRun(url);
             const Run run = engineRun(url);
             engine.push_back(run.ms);
             stall = std::max(stall, run.longestStallMs);
