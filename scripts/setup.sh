@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6network6 qt6-gtk-platformtheme
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libgumbo-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libfontconfig-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core desktop-file-utils
   dpkg-dev file appstream curl groff-base bsdutils
   chromium

@@ -8,6 +8,7 @@
 
 #include "shell/commandline.h"
 #include "shell/editorstyle.h"
+#include "shell/fontwarmup.h"
 #include "shell/tmain.h"
 #include "testrun/replyfiles.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
         CommandLine::asksForAnswer(argc, argv) || !CommandLine::hasDisplay(argc, argv);
     if (windowless) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    FontConfigWarmUp fonts(!windowless);
     QApplication app(argc, argv);
     const CommandLine::Request request = CommandLine::parse(QApplication::arguments().mid(1));
     switch (request.action) {
@@ -48,6 +50,7 @@ int main(int argc, char* argv[]) {
 
     QApplication::setApplicationName("Tarnil EngineBuilder");
     QApplication::setStyle(new EditorStyle(QApplication::style()->name()));
+    fonts.wait();
     Tmain window;
     window.show();
     // Replies handed to the browser or kept out of memory are removed at exit; a crash or a
