@@ -16,14 +16,13 @@ FontConfigWarmUp::FontConfigWarmUp(bool wanted) {
     // configuration is being read, which reads its numbers by the locale. Set before, the
     // application's setting finds it as it would leave it and changes nothing under the reader.
     std::setlocale(LC_ALL, "");
-    reader_ = std::thread([others] {
-        // Kept off the processor the main thread is on: left to the scheduler, the reader
-        // slowed the main thread's start by about as much as the reading saved.
-        pthread_setaffinity_np(pthread_self(), sizeof others, &others);
-        // The configuration is the process's own: Qt's font database, made with the first
-        // font, finds it read and takes it as it is.
-        FcInit();
-    });
+    // The configuration is the process's own: Qt's font database, made with the first font,
+    // finds it read and takes it as it is.
+    reader_ = std::thread([] { FcInit(); });
+    // Moved off the main thread's processor as soon as it is made: left there, the reader
+    // waited a couple of milliseconds for that processor, then slowed the main thread's
+    // start by about as much as the reading saved.
+    pthread_setaffinity_np(reader_.native_handle(), sizeof others, &others);
 }
 
 FontConfigWarmUp::~FontConfigWarmUp() { wait(); }
