@@ -1,5 +1,5 @@
-// Preloaded into a process under measurement: once the process's first window has been
-// exposed and painted, writes the monotonic clock and the process's memory to the file
+// Preloaded into a process under test or measurement: once the process's first window has
+// been exposed and painted, writes the monotonic clock and the process's memory to the file
 // that ENGBLDR_SHOWN_REPORT names, and ends the process at once.
 
 #include <QCoreApplication>

@@ -25,7 +25,9 @@ FontConfigWarmUp::FontConfigWarmUp(bool wanted) {
     pthread_setaffinity_np(reader_.native_handle(), sizeof others, &others);
 }
 
-FontConfigWarmUp::~FontConfigWarmUp() { wait(); }
+FontConfigWarmUp::~FontConfigWarmUp() {
+    wait();
+}
 
 void FontConfigWarmUp::wait() {
     if (reader_.joinable()) reader_.join();
