@@ -11,8 +11,6 @@ class FontConfigWarmUp {
     // when the program may use one processor only.
     explicit FontConfigWarmUp(bool wanted);
     ~FontConfigWarmUp();
-    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
-    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
 
     // Waits for the configuration; call before the first font is used.
     void wait();
